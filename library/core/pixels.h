@@ -1,0 +1,50 @@
+// Reaching a surface's pixels: through one platform call per pixel (the
+// reference), or through the platform's direct pixel view (the fast paths).
+#pragma once
+
+#include <cstdint>
+
+#include "frame.h"
+#include "kr32_platform.h"
+
+namespace kr32 {
+
+// One platform call per pixel: the literal behaviour every fast path must
+// reproduce, kept as the oracle.
+struct CallPixels {
+    HDC dc;
+    uint32_t get(int32_t x, int32_t y) const { return GetPixel(dc, x, y); }
+    void set(int32_t x, int32_t y, uint32_t c) const { SetPixelV(dc, x, y, c); }
+};
+
+// A surface's pixel view, held for the length of a call. usable() is false
+// when the surface has no view (the screen, a bad handle) or a clip that is
+// not a rectangle; the effect then takes the per-call path.
+class SurfaceView {
+public:
+    explicit SurfaceView(HDC dc) : dc_(dc), locked_(LockSurfacePixels(dc, &view_) != 0) {}
+    ~SurfaceView() {
+        if (locked_) UnlockSurfacePixels(dc_, changed_);
+    }
+    SurfaceView(const SurfaceView&) = delete;
+    SurfaceView& operator=(const SurfaceView&) = delete;
+
+    bool usable() const { return locked_ && view_.clip_is_rect; }
+    Rect clip() const { return {view_.clip_left, view_.clip_top, view_.clip_right, view_.clip_bottom}; }
+    uint32_t* row(int32_t y) const { return view_.base + static_cast<intptr_t>(y) * view_.stride; }
+    // Hosts are told of the change when the view is released.
+    void mark_changed() { changed_ = true; }
+
+private:
+    HDC dc_;
+    SurfacePixels view_{};
+    bool locked_;
+    bool changed_ = false;
+};
+
+// Tests and benchmarks switch the calling thread to the per-call path to
+// compare it with the fast paths.
+bool reference_path_forced();
+void force_reference_path(bool on);
+
+}  // namespace kr32

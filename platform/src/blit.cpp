@@ -1,0 +1,300 @@
+// Block transfers: BitBlt with raster operations, and StretchBlt.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "surface.h"
+
+using namespace kr32::platform;
+
+namespace {
+
+// A copy of the source pixels a transfer needs, taken before anything is
+// written, so that a transfer within one surface reads the old pixels.
+// Pixels outside the source (or its clip) hold CLR_INVALID, which no stored
+// pixel can equal because stored pixels have a zero top byte.
+struct SourceBlock {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t at(int32_t x, int32_t y) const {
+        return pixels[static_cast<size_t>(y - top) * static_cast<size_t>(width) + static_cast<size_t>(x - left)];
+    }
+};
+
+// Copies [left, right) x [top, bottom), already limited to the surface.
+bool snapshot(const Target& src, int32_t left, int32_t top, int32_t right, int32_t bottom, SourceBlock& out) {
+    out.left = left;
+    out.top = top;
+    out.width = std::max(0, right - left);
+    out.height = std::max(0, bottom - top);
+    try {
+        out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t y = top; y < bottom; ++y) {
+        uint32_t* row = out.pixels.data() + static_cast<size_t>(y - top) * static_cast<size_t>(out.width);
+        if (src.type == Target::Type::Buffer && !src.clip) {
+            std::memcpy(row, src.buffer->row(y) + left, static_cast<size_t>(out.width) * 4);
+        } else {
+            for (int32_t x = left; x < right; ++x) row[x - left] = read_pixel(src, x, y);
+        }
+    }
+    return true;
+}
+
+// Writes one destination pixel computed from its old value.
+template <class Op>
+void update_pixel(const Target& dest, int32_t x, int32_t y, Op op) {
+    if (dest.type == Target::Type::Buffer && !dest.clip) {
+        if (dest.read_only) return;
+        uint32_t& d = dest.buffer->row(y)[x];
+        d = op(d) & 0x00FFFFFF;
+        return;
+    }
+    const uint32_t old = read_pixel(dest, x, y);
+    if (old != CLR_INVALID) write_pixel(dest, x, y, op(old));
+}
+
+// The raster operations as data: each maps (source, destination) to a value.
+struct RasterOp {
+    DWORD code;
+    bool uses_source;
+    uint32_t (*apply)(uint32_t s, uint32_t d);
+};
+
+constexpr RasterOp kRasterOps[] = {
+    {SRCCOPY, true, [](uint32_t s, uint32_t) { return s; }},          /* 0xCC  S      */
+    {SRCPAINT, true, [](uint32_t s, uint32_t d) { return s | d; }},   /* 0xEE  S|D    */
+    {SRCAND, true, [](uint32_t s, uint32_t d) { return s & d; }},     /* 0x88  S&D    */
+    {SRCINVERT, true, [](uint32_t s, uint32_t d) { return s ^ d; }},  /* 0x66  S^D    */
+    {NOTSRCCOPY, true, [](uint32_t s, uint32_t) { return ~s; }},      /* 0x33  ~S     */
+    {MERGEPAINT, true, [](uint32_t s, uint32_t d) { return ~s | d; }},/* 0xBB  ~S|D   */
+    {DSTINVERT, false, [](uint32_t, uint32_t d) { return ~d; }},      /* 0x55  ~D     */
+    {BLACKNESS, false, [](uint32_t, uint32_t) { return 0u; }},        /* 0x00  0      */
+    {WHITENESS, false, [](uint32_t, uint32_t) { return ~0u; }},       /* 0xFF  1      */
+};
+
+const RasterOp* find_rop(DWORD code) {
+    for (const RasterOp& op : kRasterOps) {
+        if (op.code == code) return &op;
+    }
+    return nullptr;
+}
+
+// [lo, hi) of offsets k in [0, n) for which base + k lies in [0, limit).
+void overlap(int64_t base, int64_t n, int64_t limit, int64_t& lo, int64_t& hi) {
+    lo = std::max<int64_t>(0, -base);
+    hi = std::min<int64_t>(n, limit - base);
+    if (hi < lo) hi = lo;
+}
+
+bool may_share_pixels(const Target& a, const Target& b) {
+    return a.type != b.type || a.type == Target::Type::Screen || a.buffer == b.buffer;
+}
+
+template <class Op>
+void apply_rows(const Target& dest, int32_t x, int32_t y, int32_t w, int32_t h, const Target* src,
+                const SourceBlock* block, int32_t sx, int32_t sy, Op op) {
+    const bool direct = dest.type == Target::Type::Buffer && !dest.clip && !dest.read_only;
+    for (int32_t i = 0; i < h; ++i) {
+        if (direct && (!src || block)) {
+            uint32_t* d = dest.buffer->row(y + i) + x;
+            if (!src) {
+                for (int32_t j = 0; j < w; ++j) d[j] = op(0, d[j]) & 0x00FFFFFF;
+            } else {
+                for (int32_t j = 0; j < w; ++j) {
+                    const uint32_t s = block->at(sx + j, sy + i);
+                    if (s != CLR_INVALID) d[j] = op(s, d[j]) & 0x00FFFFFF;
+                }
+            }
+            continue;
+        }
+        if (direct) {
+            // Distinct plain buffers: nothing read is ever written.
+            uint32_t* d = dest.buffer->row(y + i) + x;
+            const uint32_t* s = src->buffer->row(sy + i) + sx;
+            for (int32_t j = 0; j < w; ++j) d[j] = op(s[j], d[j]) & 0x00FFFFFF;
+            continue;
+        }
+        for (int32_t j = 0; j < w; ++j) {
+            uint32_t s = 0;
+            if (src) {
+                s = block ? block->at(sx + j, sy + i) : read_pixel(*src, sx + j, sy + i);
+                if (s == CLR_INVALID) continue;
+            }
+            update_pixel(dest, x + j, y + i, [&](uint32_t d) { return op(s, d); });
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+KR32_PLATFORM_API BOOL BitBlt(HDC dest_dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC src_dc,
+                              int32_t src_x, int32_t src_y, DWORD rop) {
+    const RasterOp* op = find_rop(rop);
+    Target dest, src;
+    if (!op || !resolve(dest_dc, dest) || (op->uses_source && !resolve(src_dc, src))) return 0;
+    if (width <= 0 || height <= 0) return 1;
+    // Keep the offsets whose destination, and source if used, lie on their surfaces.
+    int64_t c0, c1, r0, r1, s0, s1;
+    overlap(x, width, dest.width(), c0, c1);
+    overlap(y, height, dest.height(), r0, r1);
+    if (op->uses_source) {
+        overlap(src_x, width, src.width(), s0, s1);
+        c0 = std::max(c0, s0), c1 = std::min(c1, s1);
+        overlap(src_y, height, src.height(), s0, s1);
+        r0 = std::max(r0, s0), r1 = std::min(r1, s1);
+    }
+    if (c1 <= c0 || r1 <= r0) return 1;
+    const auto dx = static_cast<int32_t>(x + c0), dy = static_cast<int32_t>(y + r0);
+    const auto sx = static_cast<int32_t>(src_x + c0), sy = static_cast<int32_t>(src_y + r0);
+    const auto w = static_cast<int32_t>(c1 - c0), h = static_cast<int32_t>(r1 - r0);
+
+    SourceBlock block;
+    const bool need_block = op->uses_source && (may_share_pixels(dest, src) || src.clip);
+    if (need_block && !snapshot(src, sx, sy, sx + w, sy + h, block)) return 0;
+    apply_rows(dest, dx, dy, w, h, op->uses_source ? &src : nullptr, need_block ? &block : nullptr, sx, sy,
+               op->apply);
+    notify_changed(dest);
+    return 1;
+}
+
+KR32_PLATFORM_API int32_t SetStretchBltMode(HDC dc, int32_t mode) {
+    DcObject* d = find_dc(dc);
+    if (!d || mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
+    const int32_t previous = d->stretch_mode;
+    d->stretch_mode = mode;
+    return previous;
+}
+
+KR32_PLATFORM_API int32_t GetStretchBltMode(HDC dc) {
+    DcObject* d = find_dc(dc);
+    return d ? d->stretch_mode : 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+// One destination column (or row) of a stretch and the run of source
+// columns that land on it: first, first + step, ... (count of them).
+struct AxisEntry {
+    int32_t dest;
+    int32_t src_first;
+    int32_t src_count;
+};
+
+// Maps one axis. Enlarging, destination index k takes source index
+// ceil((2k + 1) * sn / (2 * dn)) - 1; shrinking, source index s lands on
+// destination index ceil((2s + 1) * dn / (2 * sn)) - 1. Only destination
+// positions on the surface and source positions on the source are kept.
+std::vector<AxisEntry> map_axis(int32_t d0, int32_t dlen, int32_t dlimit, int32_t s0, int32_t slen, int32_t slimit,
+                                int32_t& src_step) {
+    std::vector<AxisEntry> out;
+    const int64_t dn = dlen < 0 ? -int64_t{dlen} : dlen;
+    const int64_t sn = slen < 0 ? -int64_t{slen} : slen;
+    const int64_t dstep = dlen < 0 ? -1 : 1, sstep = slen < 0 ? -1 : 1;
+    src_step = static_cast<int32_t>(sstep);
+    auto dest_at = [&](int64_t k) { return d0 + dstep * k; };
+    auto src_at = [&](int64_t s) { return s0 + sstep * s; };
+    // Offsets whose position lies in [0, limit), walking base + step * k.
+    auto range = [](int64_t base, int64_t step, int64_t n, int64_t limit, int64_t& lo, int64_t& hi) {
+        if (step > 0) {
+            lo = std::max<int64_t>(0, -base);
+            hi = std::min<int64_t>(n, limit - base);
+        } else {
+            lo = std::max<int64_t>(0, base - limit + 1);
+            hi = std::min<int64_t>(n, base + 1);
+        }
+        if (hi < lo) hi = lo;
+    };
+    int64_t klo, khi, slo, shi;
+    range(d0, dstep, dn, dlimit, klo, khi);
+    range(s0, sstep, sn, slimit, slo, shi);
+    if (dn >= sn) {
+        for (int64_t k = klo; k < khi; ++k) {
+            const __int128 num = static_cast<__int128>(2 * k + 1) * sn;
+            const auto s = static_cast<int64_t>((num + 2 * dn - 1) / (2 * dn)) - 1;
+            if (s >= slo && s < shi) out.push_back({static_cast<int32_t>(dest_at(k)), static_cast<int32_t>(src_at(s)), 1});
+        }
+        return out;
+    }
+    for (int64_t s = slo; s < shi; ++s) {
+        const __int128 num = static_cast<__int128>(2 * s + 1) * dn;
+        const auto k = static_cast<int64_t>((num + 2 * sn - 1) / (2 * sn)) - 1;
+        if (k < klo || k >= khi) continue;
+        const auto dest = static_cast<int32_t>(dest_at(k));
+        if (!out.empty() && out.back().dest == dest) out.back().src_count++;
+        else out.push_back({dest, static_cast<int32_t>(src_at(s)), 1});
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC src_dc,
+                                  int32_t src_x, int32_t src_y, int32_t src_width, int32_t src_height, DWORD rop) {
+    Target dest, src;
+    if (rop != SRCCOPY || !resolve(dest_dc, dest) || !resolve(src_dc, src)) return 0;
+    if (width == 0 || height == 0 || src_width == 0 || src_height == 0) return 1;
+    const int32_t mode = GetStretchBltMode(dest_dc);
+    std::vector<AxisEntry> cols, rows;
+    int32_t col_step, row_step;
+    try {
+        cols = map_axis(x, width, dest.width(), src_x, src_width, src.width(), col_step);
+        rows = map_axis(y, height, dest.height(), src_y, src_height, src.height(), row_step);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (cols.empty() || rows.empty()) return 1;
+
+    // The source block every entry reads from.
+    int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (const AxisEntry& e : cols) {
+        const int32_t last = e.src_first + col_step * (e.src_count - 1);
+        left = std::min({left, e.src_first, last});
+        right = std::max({right, e.src_first + 1, last + 1});
+    }
+    for (const AxisEntry& e : rows) {
+        const int32_t last = e.src_first + row_step * (e.src_count - 1);
+        top = std::min({top, e.src_first, last});
+        bottom = std::max({bottom, e.src_first + 1, last + 1});
+    }
+    SourceBlock block;
+    if (!snapshot(src, left, top, right, bottom, block)) return 0;
+
+    for (const AxisEntry& r : rows) {
+        for (const AxisEntry& c : cols) {
+            // BLACKONWHITE keeps dark detail by ANDing every source pixel
+            // that lands here, WHITEONBLACK ORs them, COLORONCOLOR takes the first.
+            uint32_t value = mode == BLACKONWHITE ? 0x00FFFFFFu : 0u;
+            bool any = false;
+            for (int32_t i = 0; i < r.src_count; ++i) {
+                for (int32_t j = 0; j < c.src_count; ++j) {
+                    const uint32_t s = block.at(c.src_first + col_step * j, r.src_first + row_step * i);
+                    if (s == CLR_INVALID) continue;
+                    if (mode == COLORONCOLOR) {
+                        if (!any) value = s;
+                    } else if (mode == BLACKONWHITE) {
+                        value &= s;
+                    } else {
+                        value |= s;
+                    }
+                    any = true;
+                }
+            }
+            if (any) update_pixel(dest, c.dest, r.dest, [&](uint32_t) { return value; });
+        }
+    }
+    notify_changed(dest);
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,219 @@
+#include "region.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kr32_platform.h"
+
+namespace kr32::platform {
+
+namespace {
+
+bool apply(RegionOp op, bool a, bool b) {
+    switch (op) {
+        case RegionOp::And: return a && b;
+        case RegionOp::Or: return a || b;
+        case RegionOp::Xor: return a != b;
+        case RegionOp::Diff: return a && !b;
+    }
+    return false;
+}
+
+bool covers(const std::vector<Span>& spans, int32_t x) {
+    auto it = std::upper_bound(spans.begin(), spans.end(), x,
+                               [](int32_t v, const Span& s) { return v < s.right; });
+    return it != spans.end() && it->left <= x;
+}
+
+// Sweeps the boundaries of both span lists and keeps the elementary pieces
+// that the operation keeps, merging neighbours.
+std::vector<Span> combine_spans(const std::vector<Span>& a, const std::vector<Span>& b, RegionOp op) {
+    std::vector<int32_t> cuts;
+    cuts.reserve(2 * (a.size() + b.size()));
+    for (const Span& s : a) { cuts.push_back(s.left); cuts.push_back(s.right); }
+    for (const Span& s : b) { cuts.push_back(s.left); cuts.push_back(s.right); }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<Span> out;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        int32_t x = cuts[i];
+        if (!apply(op, covers(a, x), covers(b, x))) continue;
+        if (!out.empty() && out.back().right == x) out.back().right = cuts[i + 1];
+        else out.push_back({x, cuts[i + 1]});
+    }
+    return out;
+}
+
+}  // namespace
+
+Region Region::rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    left = clamp_coordinate(left), top = clamp_coordinate(top);
+    right = clamp_coordinate(right), bottom = clamp_coordinate(bottom);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    Region r;
+    if (left == right || top == bottom) return r;
+    r.top_ = top;
+    r.rows_.assign(static_cast<size_t>(int64_t{bottom} - top), std::vector<Span>{{left, right}});
+    r.span_count_ = r.nonempty_rows_ = static_cast<int64_t>(r.rows_.size());
+    return r;
+}
+
+Region Region::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    left = clamp_coordinate(left), top = clamp_coordinate(top);
+    right = clamp_coordinate(right), bottom = clamp_coordinate(bottom);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    Region r;
+    // The ellipse is inscribed in the box without its right and bottom edge.
+    const double w = double(right) - left - 1, h = double(bottom) - top - 1;
+    if (w <= 0 || h <= 0) return r;
+    const double cx = left + w / 2, cy = top + h / 2, ax = w / 2, ay = h / 2;
+    for (int32_t y = top; y < bottom - 1; ++y) {
+        const double dy = (y + 0.5 - cy) / ay;
+        if (dy * dy > 1) continue;
+        const double half = ax * std::sqrt(1 - dy * dy);
+        // Pixels whose centre lies within the ellipse's width on this row.
+        const auto x0 = static_cast<int32_t>(std::ceil(cx - half - 0.5));
+        const auto x1 = static_cast<int32_t>(std::floor(cx + half - 0.5)) + 1;
+        if (x1 > x0) r.set_row(y, {{x0, x1}});
+    }
+    return r;
+}
+
+Region Region::polygon(const std::vector<std::pair<double, double>>& points, bool winding) {
+    Region r;
+    if (points.size() < 3) return r;
+    double min_y = points[0].second, max_y = min_y;
+    for (const auto& p : points) { min_y = std::min(min_y, p.second); max_y = std::max(max_y, p.second); }
+    min_y = std::max(min_y, double{-kRegionLimit});
+    max_y = std::min(max_y, double{kRegionLimit});
+    struct Crossing { double x; int dir; };
+    std::vector<Crossing> crossings;
+    for (auto y = static_cast<int32_t>(std::floor(min_y)); y < static_cast<int32_t>(std::ceil(max_y)); ++y) {
+        // Pixel centres are sampled: a pixel is inside when its centre is.
+        const double sy = y + 0.5;
+        crossings.clear();
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto [x0, y0] = points[i];
+            const auto [x1, y1] = points[(i + 1) % points.size()];
+            if (y0 == y1 || sy < std::min(y0, y1) || sy >= std::max(y0, y1)) continue;
+            crossings.push_back({x0 + (sy - y0) * (x1 - x0) / (y1 - y0), y1 > y0 ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        std::vector<Span> spans;
+        int count = 0;
+        double start = 0;
+        for (const Crossing& c : crossings) {
+            const bool was_inside = winding ? count != 0 : (count & 1) != 0;
+            count += winding ? c.dir : 1;
+            const bool inside = winding ? count != 0 : (count & 1) != 0;
+            if (!was_inside && inside) start = c.x;
+            if (was_inside && !inside) {
+                const auto x0 = static_cast<int32_t>(std::ceil(start - 0.5));
+                const auto x1 = static_cast<int32_t>(std::ceil(c.x - 0.5));
+                if (x1 <= x0) continue;
+                if (!spans.empty() && spans.back().right >= x0) spans.back().right = std::max(spans.back().right, x1);
+                else spans.push_back({x0, x1});
+            }
+        }
+        if (!spans.empty()) r.set_row(y, std::move(spans));
+    }
+    return r;
+}
+
+const std::vector<Span>* Region::row(int32_t y) const {
+    if (y < top_ || y >= row_end()) return nullptr;
+    return &rows_[static_cast<size_t>(y - top_)];
+}
+
+bool Region::contains(int32_t x, int32_t y) const {
+    const auto* spans = row(y);
+    return spans && covers(*spans, x);
+}
+
+void Region::box(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+    left = top = right = bottom = 0;
+    bool first = true;
+    for (int32_t y = top_; y < row_end(); ++y) {
+        const auto& spans = rows_[static_cast<size_t>(y - top_)];
+        if (spans.empty()) continue;
+        if (first) { left = spans.front().left; right = spans.back().right; top = y; first = false; }
+        left = std::min(left, spans.front().left);
+        right = std::max(right, spans.back().right);
+        bottom = y + 1;
+    }
+}
+
+int Region::kind() const {
+    if (span_count_ == 0) return NULLREGION;
+    if (span_count_ != nonempty_rows_) return COMPLEXREGION;
+    // One span per non-empty row: simple when the rows are contiguous and equal.
+    const Span* first = nullptr;
+    int32_t last_y = 0;
+    for (int32_t y = top_; y < row_end(); ++y) {
+        const auto& spans = rows_[static_cast<size_t>(y - top_)];
+        if (spans.empty()) continue;
+        if (first && (y != last_y + 1 || !(spans[0] == *first))) return COMPLEXREGION;
+        if (!first) first = &spans[0];
+        last_y = y;
+    }
+    return SIMPLEREGION;
+}
+
+bool Region::operator==(const Region& other) const {
+    if (span_count_ != other.span_count_ || nonempty_rows_ != other.nonempty_rows_) return false;
+    for (int32_t y = top_; y < row_end(); ++y) {
+        const auto& spans = rows_[static_cast<size_t>(y - top_)];
+        if (spans.empty()) continue;
+        const auto* theirs = other.row(y);
+        if (!theirs || *theirs != spans) return false;
+    }
+    return true;
+}
+
+void Region::ensure_rows(int32_t top, int32_t bottom) {
+    if (rows_.empty()) {
+        top_ = top;
+        rows_.resize(static_cast<size_t>(bottom - top));
+        return;
+    }
+    if (top < top_) {
+        rows_.insert(rows_.begin(), static_cast<size_t>(top_ - top), {});
+        top_ = top;
+    }
+    if (bottom > row_end()) rows_.resize(static_cast<size_t>(bottom - top_));
+}
+
+void Region::set_row(int32_t y, std::vector<Span> spans) {
+    ensure_rows(std::min(y, rows_.empty() ? y : top_), std::max(y + 1, rows_.empty() ? y + 1 : row_end()));
+    auto& slot = rows_[static_cast<size_t>(y - top_)];
+    span_count_ += static_cast<int64_t>(spans.size()) - static_cast<int64_t>(slot.size());
+    nonempty_rows_ += int64_t{!spans.empty()} - int64_t{!slot.empty()};
+    slot = std::move(spans);
+}
+
+void Region::combine(const Region& other, RegionOp op) {
+    // Rows outside `other` are unchanged by OR, XOR and DIFF, and emptied by AND.
+    if (op == RegionOp::And) {
+        for (int32_t y = top_; y < row_end(); ++y) {
+            if (!other.row(y) && !rows_[static_cast<size_t>(y - top_)].empty()) set_row(y, {});
+        }
+    }
+    static const std::vector<Span> kNone;
+    for (int32_t y = other.top_; y < other.row_end(); ++y) {
+        const auto& theirs = other.rows_[static_cast<size_t>(y - other.top_)];
+        const auto* mine = row(y);
+        if (theirs.empty() && op != RegionOp::And) continue;
+        if (!mine && (op == RegionOp::And || op == RegionOp::Diff)) continue;
+        auto result = combine_spans(mine ? *mine : kNone, theirs, op);
+        if (!mine && result.empty()) continue;
+        set_row(y, std::move(result));
+    }
+    if (span_count_ == 0) {
+        rows_.clear();
+        top_ = 0;
+    }
+}
+
+}  // namespace kr32::platform

@@ -1,0 +1,99 @@
+#include "state.h"
+
+#include <new>
+
+namespace kr32::platform {
+
+bool PixelBuffer::allocate(int32_t w, int32_t h) {
+    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+    // calloc hands out zeroed pages lazily: a large black bitmap costs
+    // nothing until it is drawn on.
+    auto* p = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), sizeof(uint32_t)));
+    if (!p) return false;
+    pixels.reset(p);
+    width = w;
+    height = h;
+    return true;
+}
+
+HandleTable::HandleTable() = default;
+
+HandleTable::~HandleTable() {
+    for (auto& chunk : chunks_) {
+        Slot* slots = chunk.load();
+        if (!slots) continue;
+        for (size_t i = 0; i < kChunkSize; ++i) delete slots[i].object.load();
+        delete[] slots;
+    }
+}
+
+uint32_t HandleTable::add(std::unique_ptr<Object> object) {
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        if (next_index_ > kIndexMask) return 0;
+        index = next_index_++;
+    }
+    auto& chunk = chunks_[index >> kChunkBits];
+    if (!chunk.load()) chunk.store(new (std::nothrow) Slot[kChunkSize]);
+    if (!chunk.load()) {
+        free_.push_back(index);
+        return 0;
+    }
+    Slot& slot = chunk.load()[index & (kChunkSize - 1)];
+    slot.generation = slot.generation % 4095 + 1;
+    const uint32_t handle = index | (slot.generation << kIndexBits);
+    slot.object.store(object.release(), std::memory_order_release);
+    slot.handle.store(handle, std::memory_order_release);
+    return handle;
+}
+
+Object* HandleTable::find(uint32_t handle) const {
+    const uint32_t index = handle & kIndexMask;
+    if (index == 0) return nullptr;
+    const Slot* slots = chunks_[index >> kChunkBits].load(std::memory_order_acquire);
+    if (!slots) return nullptr;
+    const Slot& slot = slots[index & (kChunkSize - 1)];
+    if (slot.handle.load(std::memory_order_acquire) != handle) return nullptr;
+    return slot.object.load(std::memory_order_acquire);
+}
+
+std::unique_ptr<Object> HandleTable::remove(uint32_t handle) {
+    if (!find(handle)) return nullptr;
+    const uint32_t index = handle & kIndexMask;
+    Slot& slot = chunks_[index >> kChunkBits].load()[index & (kChunkSize - 1)];
+    slot.handle.store(0, std::memory_order_release);
+    std::unique_ptr<Object> object(slot.object.exchange(nullptr));
+    free_.push_back(index);
+    return object;
+}
+
+State& state() {
+    static State* s = [] {
+        auto* st = new State;
+        auto bitmap = std::make_unique<BitmapObject>();
+        bitmap->stock = true;
+        bitmap->buffer.allocate(1, 1);
+        st->stock_bitmap = st->table.add(std::move(bitmap));
+        auto brush = std::make_unique<BrushObject>();
+        brush->stock = true;
+        brush->color = 0x00FFFFFF;
+        st->stock_brush = st->table.add(std::move(brush));
+        st->desktop.allocate(1024, 768);
+        // A light desktop theme until the host sets its own.
+        st->sys_colors[COLOR_BTNFACE] = 0x00F5F5F5;
+        st->sys_colors[COLOR_BTNSHADOW] = 0x00A6A6A6;
+        st->sys_colors[COLOR_BTNHIGHLIGHT] = 0x00FFFFFF;
+        return st;
+    }();
+    return *s;
+}
+
+void notify(HWND window, int32_t changes) {
+    State& st = state();
+    if (Listener l = st.listener.load()) l(window, changes, st.listener_context.load());
+}
+
+}  // namespace kr32::platform

@@ -1,0 +1,144 @@
+#include "surface.h"
+
+#include <algorithm>
+
+namespace kr32::platform {
+
+namespace {
+
+// The buffer that shows screen point (x, y): the topmost window whose client
+// area and region hold it, else the desktop. Call with the mutex held.
+struct ScreenPoint {
+    PixelBuffer* buffer = nullptr;
+    int32_t x = 0, y = 0;
+    HWND window = 0;
+};
+
+ScreenPoint locate_on_screen(int32_t x, int32_t y) {
+    State& st = state();
+    for (auto it = st.windows.rbegin(); it != st.windows.rend(); ++it) {
+        WindowObject* w = find_window(*it);
+        if (!w) continue;
+        const int64_t lx = int64_t{x} - w->x, ly = int64_t{y} - w->y;
+        if (lx < 0 || ly < 0 || lx >= w->client.width || ly >= w->client.height) continue;
+        const auto cx = static_cast<int32_t>(lx), cy = static_cast<int32_t>(ly);
+        if (w->region && !w->region->contains(cx, cy)) continue;
+        return {&w->client, cx, cy, *it};
+    }
+    if (st.desktop.inside(x, y)) return {&st.desktop, x, y, 0};
+    return {};
+}
+
+}  // namespace
+
+int32_t Target::width() const { return type == Type::Screen ? state().desktop.width : buffer->width; }
+int32_t Target::height() const { return type == Type::Screen ? state().desktop.height : buffer->height; }
+
+bool resolve(HDC dc, Target& target) {
+    DcObject* d = find_dc(dc);
+    if (!d) return false;
+    target = Target{};
+    switch (d->type) {
+        case DcType::Memory: {
+            BitmapObject* b = find_bitmap(d->bitmap);
+            if (!b) return false;
+            target.buffer = &b->buffer;
+            target.read_only = b->stock;
+            return true;
+        }
+        case DcType::Window: {
+            WindowObject* w = find_window(d->window);
+            if (!w) return false;
+            target.buffer = &w->client;
+            target.clip = w->region.get();
+            target.window = d->window;
+            return true;
+        }
+        case DcType::Screen:
+            target.type = Target::Type::Screen;
+            return true;
+    }
+    return false;
+}
+
+uint32_t read_pixel(const Target& target, int32_t x, int32_t y) {
+    if (target.type == Target::Type::Screen) {
+        std::lock_guard lock(state().mutex);
+        ScreenPoint p = locate_on_screen(x, y);
+        return p.buffer ? p.buffer->row(p.y)[p.x] : CLR_INVALID;
+    }
+    return target.visible(x, y) ? target.buffer->row(y)[x] : CLR_INVALID;
+}
+
+bool write_pixel(const Target& target, int32_t x, int32_t y, uint32_t color) {
+    color &= 0x00FFFFFF;
+    if (target.type == Target::Type::Screen) {
+        HWND window = 0;
+        {
+            std::lock_guard lock(state().mutex);
+            ScreenPoint p = locate_on_screen(x, y);
+            if (!p.buffer) return false;
+            p.buffer->row(p.y)[p.x] = color;
+            window = p.window;
+        }
+        if (window) notify(window, WINDOW_CHANGED_PIXELS);
+        return true;
+    }
+    if (target.read_only || !target.visible(x, y)) return false;
+    target.buffer->row(y)[x] = color;
+    return true;
+}
+
+void notify_changed(const Target& target) {
+    if (target.window) notify(target.window, WINDOW_CHANGED_PIXELS);
+}
+
+}  // namespace kr32::platform
+
+using namespace kr32::platform;
+
+extern "C" {
+
+KR32_PLATFORM_API COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
+    Target t;
+    return resolve(dc, t) ? read_pixel(t, x, y) : CLR_INVALID;
+}
+
+KR32_PLATFORM_API COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
+    Target t;
+    if (!resolve(dc, t) || !write_pixel(t, x, y, color)) return CLR_INVALID;
+    notify_changed(t);
+    return color & 0x00FFFFFF;
+}
+
+KR32_PLATFORM_API BOOL SetPixelV(HDC dc, int32_t x, int32_t y, COLORREF color) {
+    Target t;
+    if (!resolve(dc, t) || !write_pixel(t, x, y, color)) return 0;
+    notify_changed(t);
+    return 1;
+}
+
+KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
+    Target t;
+    if (!pixels || !resolve(dc, t) || t.type != Target::Type::Buffer || t.read_only) return 0;
+    const PixelBuffer& b = *t.buffer;
+    SurfacePixels view{b.pixels.get(), b.width, b.width, b.height, 0, 0, b.width, b.height, 1};
+    if (t.clip) {
+        int32_t l, tp, r, bt;
+        t.clip->box(l, tp, r, bt);
+        view.clip_left = std::max(l, 0);
+        view.clip_top = std::max(tp, 0);
+        view.clip_right = std::max(view.clip_left, std::min(r, b.width));
+        view.clip_bottom = std::max(view.clip_top, std::min(bt, b.height));
+        view.clip_is_rect = t.clip->kind() != COMPLEXREGION;
+    }
+    *pixels = view;
+    return 1;
+}
+
+KR32_PLATFORM_API void UnlockSurfacePixels(HDC dc, BOOL changed) {
+    Target t;
+    if (changed && resolve(dc, t)) notify_changed(t);
+}
+
+}  // extern "C"

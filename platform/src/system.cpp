@@ -1,0 +1,38 @@
+// System colours and pauses.
+#include <chrono>
+#include <thread>
+
+#include "state.h"
+
+using namespace kr32::platform;
+
+namespace {
+
+bool known_colour(int32_t index) {
+    return index == COLOR_BTNFACE || index == COLOR_BTNSHADOW || index == COLOR_BTNHIGHLIGHT;
+}
+
+}  // namespace
+
+extern "C" {
+
+KR32_PLATFORM_API COLORREF GetSysColor(int32_t index) {
+    return known_colour(index) ? state().sys_colors[static_cast<size_t>(index)].load() : 0;
+}
+
+KR32_PLATFORM_API BOOL SetSysColors(int32_t count, const int32_t* elements, const COLORREF* colors) {
+    if (count < 0 || (count > 0 && (!elements || !colors))) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!known_colour(elements[i])) return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        state().sys_colors[static_cast<size_t>(elements[i])].store(colors[i] & 0x00FFFFFF);
+    }
+    return 1;
+}
+
+KR32_PLATFORM_API void Sleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // extern "C"
