@@ -29,9 +29,9 @@ HandleTable::~HandleTable() {
 
 uint32_t HandleTable::add(std::unique_ptr<Object> object) {
     uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
+    if (free_.size() > kReuseDelay || (next_index_ > kIndexMask && !free_.empty())) {
+        index = free_.front();
+        free_.pop_front();
     } else {
         if (next_index_ > kIndexMask) return 0;
         index = next_index_++;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -101,7 +102,10 @@ private:
     };
 
     std::array<std::atomic<Slot*>, kChunks> chunks_{};
-    std::vector<uint32_t> free_;
+    // Freed slots wait in line behind kReuseDelay others before reuse, so a
+    // stale handle matches again only after millions of deletions.
+    static constexpr size_t kReuseDelay = 1024;
+    std::deque<uint32_t> free_;
     uint32_t next_index_ = 1;
 };
 

@@ -1,0 +1,193 @@
+// KR2GreyScale, KR2GreyCol and KR2Monochrome.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "korel32.h"
+#include "support/paths.h"
+#include "support/surface.h"
+
+using kr32::test::Picture;
+
+namespace {
+
+using Effect = std::function<int32_t(HDC dest, int32_t left, int32_t top, HDC src, int32_t w, int32_t h)>;
+
+Effect greyscale(int32_t num) {
+    return [num](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) { return KR2GreyScale(d, l, t, s, w, h, num); };
+}
+Effect greycol(int32_t num) {
+    return [num](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) { return KR2GreyCol(d, l, t, s, w, h, num); };
+}
+Effect monochrome(COLORREF colour) {
+    return [colour](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) { return KR2Monochrome(d, l, t, s, w, h, colour); };
+}
+
+// One pixel through an effect on a 1 x 1 picture.
+uint32_t one_pixel(const Effect& effect, uint32_t colour) {
+    Picture p(1, 1);
+    p.put(0, 0, colour);
+    EXPECT_EQ(effect(p.dc(), 0, 0, p.dc(), 1, 1), 0);
+    return p.at(0, 0);
+}
+
+uint32_t grey_of(int32_t g) { return RGB(g, g, g); }
+
+}  // namespace
+
+TEST(GreyEffects, WorkedExamples) {
+    struct Case {
+        const char* what;
+        Effect effect;
+        uint32_t in, out;
+    };
+    const Case cases[] = {
+        {"256 levels keep a grey", greyscale(256), grey_of(77), grey_of(77)},
+        {"256 levels grey a colour", greyscale(256), RGB(30, 60, 90), grey_of(60)},
+        {"2 levels: 127 black", greyscale(2), grey_of(127), 0},
+        {"2 levels: 128 white", greyscale(2), grey_of(128), grey_of(255)},
+        {"3 levels: 84", greyscale(3), grey_of(84), 0},
+        {"3 levels: 85", greyscale(3), grey_of(85), grey_of(85)},
+        {"3 levels: 169", greyscale(3), grey_of(169), grey_of(85)},
+        {"3 levels: 170", greyscale(3), grey_of(170), grey_of(255)},
+        {"5 levels: 50", greyscale(5), grey_of(50), 0},
+        {"5 levels: 102", greyscale(5), grey_of(102), grey_of(102)},
+        {"5 levels: 203", greyscale(5), grey_of(203), grey_of(153)},
+        {"5 levels: 204", greyscale(5), grey_of(204), grey_of(255)},
+        {"1 level: all white", greyscale(1), 0, grey_of(255)},
+        {"red kept", greycol(1), RGB(200, 50, 10), RGB(200, 30, 30)},
+        {"red: yellow is not red", greycol(1), RGB(255, 255, 0), grey_of(170)},
+        {"yellow kept", greycol(2), RGB(200, 180, 20), RGB(190, 190, 20)},
+        {"yellow needs R > 64", greycol(2), RGB(64, 180, 20), grey_of(88)},
+        {"blue kept", greycol(3), RGB(10, 20, 200), RGB(15, 15, 200)},
+        {"blue: ties are grey", greycol(3), RGB(10, 200, 200), grey_of(136)},
+        {"green allows G = R", greycol(4), RGB(255, 255, 0), RGB(127, 255, 0)},
+        {"green needs G > 64", greycol(4), RGB(10, 64, 0), grey_of(24)},
+        {"magenta kept", greycol(5), RGB(200, 10, 100), RGB(150, 10, 150)},
+        {"tint: green clamps high", monochrome(RGB(100, 200, 50)), RGB(240, 7, 9), RGB(240, 255, 190)},
+        {"tint: clamps low", monochrome(RGB(200, 0, 0)), RGB(50, 99, 99), RGB(50, 0, 0)},
+        {"tint: white gives grey", monochrome(RGB(255, 255, 255)), RGB(90, 1, 2), grey_of(90)},
+        {"tint: pure blue", monochrome(RGB(0, 0, 255)), RGB(90, 1, 2), RGB(90, 90, 255)},
+        {"tint: top byte ignored", monochrome(0xFF000000u | RGB(10, 20, 30)), RGB(90, 1, 2), RGB(90, 100, 110)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(one_pixel(c.effect, c.in), c.out) << c.what;
+        uint32_t reference = 0;
+        kr32::test::on_reference_path([&] { reference = one_pixel(c.effect, c.in); });
+        EXPECT_EQ(reference, c.out) << c.what << " (per-call path)";
+    }
+}
+
+TEST(GreyEffects, OptionsWithoutMeaningDrawNothing) {
+    const Effect effects[] = {greyscale(0), greyscale(257), greyscale(-3), greycol(0), greycol(6), greycol(-1)};
+    for (const Effect& e : effects) {
+        Picture p(3, 3);
+        p.randomise(5);
+        const auto before = p.pixels();
+        EXPECT_EQ(e(p.dc(), 0, 0, p.dc(), 3, 3), 0);
+        EXPECT_EQ(p.pixels(), before);
+    }
+}
+
+TEST(GreyEffects, GreyScaleFastLevelsMatchTheStatedFormulaForEveryCount) {
+    // Every grey level under every level count, against the formula as stated.
+    Picture src(256, 1), fast(256, 1);
+    for (int32_t g = 0; g < 256; ++g) src.put(g, 0, grey_of(g));
+    for (int32_t num = 1; num <= 256; ++num) {
+        KR2GreyScale(fast.dc(), 0, 0, src.dc(), 256, 1, num);
+        const int32_t step = 256 / num;
+        for (int32_t g = 0; g < 256; ++g) {
+            int32_t q = g / step;
+            q = q > num - 2 ? 255 : q < 1 ? 0 : q * step;
+            ASSERT_EQ(fast.at(g, 0), grey_of(q)) << "num " << num << " grey " << g;
+        }
+    }
+}
+
+TEST(GreyEffects, ReadsOutsideTheSourceCountAsWhite) {
+    Picture src(2, 2), dest(4, 4);
+    KR2GreyCol(dest.dc(), 0, 0, src.dc(), 4, 4, 4);
+    EXPECT_EQ(dest.at(1, 1), 0u);
+    EXPECT_EQ(dest.at(3, 3), grey_of(255));
+    KR2Monochrome(dest.dc(), 0, 0, src.dc(), 4, 4, RGB(100, 200, 50));
+    EXPECT_EQ(dest.at(2, 0), RGB(255, 255, 205));
+    // A bad source reads as white everywhere; a bad destination takes nothing.
+    KR2GreyScale(dest.dc(), 0, 0, 0xBAD, 2, 2, 2);
+    EXPECT_EQ(dest.at(0, 0), grey_of(255));
+    EXPECT_EQ(KR2GreyScale(0, 0, 0, src.dc(), 2, 2, 2), 0);
+    EXPECT_EQ(KR2GreyCol(0xBAD, 0, 0, 0, 2, 2, 1), 0);
+    EXPECT_EQ(KR2Monochrome(0, 0, 0, 0, 0, 0, 0), 0);
+}
+
+TEST(GreyEffects, CoordinatesUseTheirLow16Bits) {
+    Picture a(20, 20), b(20, 20);
+    a.randomise(9);
+    b.randomise(9);
+    KR2GreyScale(a.dc(), 10, 3, a.dc(), 5, 6, 4);
+    KR2GreyScale(b.dc(), 65536 + 10, 65536 * 7 + 3, b.dc(), 65536 + 5, -65536 + 6, 4);
+    EXPECT_EQ(a.pixels(), b.pixels());
+    const auto before = a.pixels();
+    KR2GreyScale(a.dc(), 0, 0, a.dc(), 65536, 20, 4);  // width 0 in 16 bits
+    KR2GreyScale(a.dc(), 0, 0, a.dc(), 20, 131072, 4);
+    EXPECT_EQ(a.pixels(), before);
+}
+
+// The fast paths against the per-call walk on seeded random pictures, in
+// place and between two surfaces, with rectangles inside, touching and
+// crossing the edges.
+TEST(GreyEffects, FastPathMatchesTheReferenceWalk) {
+    struct Named {
+        const char* name;
+        Effect effect;
+    };
+    const Named effects[] = {
+        {"greyscale 2", greyscale(2)},     {"greyscale 7", greyscale(7)}, {"greyscale 256", greyscale(256)},
+        {"greycol 1", greycol(1)},         {"greycol 2", greycol(2)},     {"greycol 3", greycol(3)},
+        {"greycol 4", greycol(4)},         {"greycol 5", greycol(5)},     {"monochrome", monochrome(RGB(100, 200, 50))},
+        {"monochrome dark", monochrome(RGB(250, 3, 9))},
+    };
+    struct Area {
+        int32_t left, top, width, height;
+    };
+    const Area areas[] = {{0, 0, 37, 23}, {3, 5, 17, 11}, {30, 18, 20, 20}, {36, 0, 1, 23}, {0, 22, 37, 1}, {40, 40, 5, 5}};
+    uint32_t seed = 1;
+    for (const Named& e : effects) {
+        for (const Area& a : areas) {
+            for (bool in_place : {true, false}) {
+                SCOPED_TRACE(testing::Message() << e.name << " at " << a.left << "," << a.top << " " << a.width
+                                                << "x" << a.height << (in_place ? " in place" : " two surfaces"));
+                Picture fast(37, 23), slow(37, 23), src(31, 29);
+                fast.randomise(seed);
+                slow.randomise(seed);
+                src.randomise(seed + 1000);
+                ++seed;
+                const HDC fast_src = in_place ? fast.dc() : src.dc();
+                const HDC slow_src = in_place ? slow.dc() : src.dc();
+                e.effect(fast.dc(), a.left, a.top, fast_src, a.width, a.height);
+                kr32::test::on_reference_path([&] { e.effect(slow.dc(), a.left, a.top, slow_src, a.width, a.height); });
+                ASSERT_EQ(fast.pixels(), slow.pixels());
+            }
+        }
+    }
+}
+
+TEST(GreyEffects, FastPathKeepsAWindowsRectangularClip) {
+    HWND window = CreateHostWindow(0, 0, 16, 12);
+    SetWindowRgn(window, CreateRectRgn(2, 3, 11, 9), 1);
+    HDC dc = GetDC(window);
+    Picture src(16, 12);
+    src.randomise(77);
+    BitBlt(dc, 0, 0, 16, 12, src.dc(), 0, 0, SRCCOPY);
+    KR2GreyCol(dc, 0, 0, dc, 16, 12, 3);
+    std::vector<uint32_t> fast;
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x) fast.push_back(GetPixel(dc, x, y));
+    BitBlt(dc, 0, 0, 16, 12, src.dc(), 0, 0, SRCCOPY);
+    kr32::test::on_reference_path([&] { KR2GreyCol(dc, 0, 0, dc, 16, 12, 3); });
+    size_t i = 0;
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(fast[i++], GetPixel(dc, x, y)) << x << "," << y;
+    EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
+}

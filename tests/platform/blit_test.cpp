@@ -1,0 +1,150 @@
+// Block transfers: raster operations, overlap, edges, stretching.
+#include <gtest/gtest.h>
+
+#include "support/surface.h"
+
+using kr32::test::Picture;
+
+namespace {
+
+struct RopCase {
+    DWORD rop;
+    uint32_t (*expect)(uint32_t s, uint32_t d);
+};
+
+const RopCase kRops[] = {
+    {SRCCOPY, [](uint32_t s, uint32_t) { return s; }},
+    {SRCINVERT, [](uint32_t s, uint32_t d) { return s ^ d; }},
+    {MERGEPAINT, [](uint32_t s, uint32_t d) { return (~s | d) & 0xFFFFFF; }},
+    {SRCAND, [](uint32_t s, uint32_t d) { return s & d; }},
+    {NOTSRCCOPY, [](uint32_t s, uint32_t) { return ~s & 0xFFFFFF; }},
+    {SRCPAINT, [](uint32_t s, uint32_t d) { return s | d; }},
+    {BLACKNESS, [](uint32_t, uint32_t) { return 0u; }},
+    {WHITENESS, [](uint32_t, uint32_t) { return 0xFFFFFFu; }},
+};
+
+// What a transfer within one picture must give: every source pixel taken as
+// it was before the call; destination pixels whose source lies outside stay.
+std::vector<uint32_t> model_blit(const std::vector<uint32_t>& before, int32_t w, int32_t h, int32_t x, int32_t y,
+                                 int32_t bw, int32_t bh, int32_t sx, int32_t sy, const RopCase& rop) {
+    std::vector<uint32_t> after = before;
+    for (int32_t j = 0; j < bh; ++j) {
+        for (int32_t i = 0; i < bw; ++i) {
+            const int32_t dx = x + i, dy = y + j, px = sx + i, py = sy + j;
+            if (dx < 0 || dy < 0 || dx >= w || dy >= h) continue;
+            const bool uses_source = rop.rop != BLACKNESS && rop.rop != WHITENESS;
+            if (uses_source && (px < 0 || py < 0 || px >= w || py >= h)) continue;
+            const uint32_t s = uses_source ? before[size_t(py * w + px)] : 0;
+            after[size_t(dy * w + dx)] = rop.expect(s, before[size_t(dy * w + dx)]);
+        }
+    }
+    return after;
+}
+
+}  // namespace
+
+TEST(BitBlt, EachRasterOperationBetweenTwoSurfaces) {
+    for (const RopCase& rop : kRops) {
+        SCOPED_TRACE(testing::Message() << std::hex << rop.rop);
+        Picture src(5, 4), dest(5, 4);
+        src.randomise(1);
+        dest.randomise(2);
+        const auto s = src.pixels(), d = dest.pixels();
+        EXPECT_EQ(BitBlt(dest.dc(), 0, 0, 5, 4, src.dc(), 0, 0, rop.rop), 1);
+        const auto out = dest.pixels();
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], rop.expect(s[i], d[i])) << i;
+    }
+}
+
+TEST(BitBlt, InPlaceTakesTheSourceAsItWasForEveryShift) {
+    const int32_t w = 9, h = 7;
+    for (const RopCase& rop : kRops) {
+        for (int32_t dy = -3; dy <= 3; ++dy) {
+            for (int32_t dx = -3; dx <= 3; ++dx) {
+                SCOPED_TRACE(testing::Message() << std::hex << rop.rop << std::dec << " shift " << dx << "," << dy);
+                Picture p(w, h);
+                p.randomise(uint32_t(dx * 31 + dy));
+                const auto before = p.pixels();
+                BitBlt(p.dc(), 1 + dx, 1 + dy, 6, 5, p.dc(), 1, 1, rop.rop);
+                ASSERT_EQ(p.pixels(), model_blit(before, w, h, 1 + dx, 1 + dy, 6, 5, 1, 1, rop));
+            }
+        }
+    }
+}
+
+TEST(BitBlt, SourceBeyondItsSurfaceLeavesTheDestination) {
+    Picture src(4, 4), dest(8, 8);
+    src.fill(0x000000FF);
+    dest.fill(0x00FF0000);
+    // Source block (2, 2)..(6, 6): only its upper-left 2 x 2 lies on the source.
+    BitBlt(dest.dc(), 3, 3, 4, 4, src.dc(), 2, 2, SRCCOPY);
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            const bool copied = x >= 3 && x < 5 && y >= 3 && y < 5;
+            ASSERT_EQ(dest.at(x, y), copied ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+        }
+    }
+    // Negative source positions too.
+    BitBlt(dest.dc(), 0, 0, 3, 3, src.dc(), -1, -2, NOTSRCCOPY);
+    EXPECT_EQ(dest.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(dest.at(1, 2), 0xFFFF00u);
+}
+
+TEST(BitBlt, BlacknessAndWhitenessFillTheWholeRectangle) {
+    Picture p(6, 6);
+    p.fill(0x00123456);
+    BitBlt(p.dc(), 4, 4, 10, 10, 0, 0, 0, WHITENESS);
+    BitBlt(p.dc(), -2, -2, 4, 4, 0, 0, 0, BLACKNESS);
+    EXPECT_EQ(p.at(5, 5), 0xFFFFFFu);
+    EXPECT_EQ(p.at(4, 4), 0xFFFFFFu);
+    EXPECT_EQ(p.at(1, 1), 0u);
+    EXPECT_EQ(p.at(2, 2), 0x123456u);
+}
+
+TEST(StretchBlt, EnlargingPicksTheMeasuredSourceColumns) {
+    // 3 -> 7: destination j takes source ceil((2j + 1) * 3 / 14) - 1.
+    Picture src(3, 1), dest(7, 1);
+    for (int32_t x = 0; x < 3; ++x) src.put(x, 0, uint32_t(x + 1));
+    StretchBlt(dest.dc(), 0, 0, 7, 1, src.dc(), 0, 0, 3, 1, SRCCOPY);
+    const uint32_t expect[] = {1, 1, 2, 2, 2, 3, 3};
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(dest.at(x, 0), expect[x]) << x;
+}
+
+TEST(StretchBlt, ShrinkingAndsTheSourcePixelsThatLandTogether) {
+    // 5 -> 2: source s lands on ceil((2s + 1) * 2 / 10) - 1: 0,0,0 | 1,1.
+    Picture src(5, 1), dest(2, 1);
+    const uint32_t values[] = {0x0F0F0F, 0x0F00FF, 0xFFFF0F, 0x00F0F0, 0x3030FF};
+    for (int32_t x = 0; x < 5; ++x) src.put(x, 0, values[x]);
+    StretchBlt(dest.dc(), 0, 0, 2, 1, src.dc(), 0, 0, 5, 1, SRCCOPY);
+    EXPECT_EQ(dest.at(0, 0), 0x0F0F0Fu & 0x0F00FF & 0xFFFF0F);
+    EXPECT_EQ(dest.at(1, 0), 0x00F0F0u & 0x3030FF);
+    EXPECT_EQ(SetStretchBltMode(dest.dc(), COLORONCOLOR), BLACKONWHITE);
+    StretchBlt(dest.dc(), 0, 0, 2, 1, src.dc(), 0, 0, 5, 1, SRCCOPY);
+    EXPECT_EQ(dest.at(0, 0), 0x0F0F0Fu);
+    EXPECT_EQ(dest.at(1, 0), 0x00F0F0u);
+}
+
+TEST(StretchBlt, NegativeWidthMirrorsAndOutsideSourceStays) {
+    Picture src(4, 2), dest(6, 2);
+    for (int32_t x = 0; x < 4; ++x) src.put(x, 0, uint32_t(x + 1)), src.put(x, 1, uint32_t(x + 11));
+    dest.fill(0x777777);
+    // Width -4 at x = 4 covers columns 1..4, mirrored.
+    StretchBlt(dest.dc(), 4, 0, -4, 2, src.dc(), 0, 0, 4, 2, SRCCOPY);
+    const uint32_t row0[] = {0x777777, 4, 3, 2, 1, 0x777777};
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(dest.at(x, 0), row0[x]) << x;
+    EXPECT_EQ(dest.at(1, 1), 14u);
+    // A source half outside: those destination pixels are left alone.
+    dest.fill(0x777777);
+    StretchBlt(dest.dc(), 0, 0, 6, 1, src.dc(), 2, 0, 3, 1, SRCCOPY);
+    const uint32_t row[] = {3, 3, 4, 4, 0x777777, 0x777777};
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(dest.at(x, 0), row[x]) << x;
+}
+
+TEST(StretchBlt, InPlaceReadsTheSourceAsItWas) {
+    Picture p(8, 1);
+    for (int32_t x = 0; x < 8; ++x) p.put(x, 0, uint32_t(x + 1));
+    // Doubling the left half over the whole row.
+    StretchBlt(p.dc(), 0, 0, 8, 1, p.dc(), 0, 0, 4, 1, SRCCOPY);
+    const uint32_t expect[] = {1, 1, 2, 2, 3, 3, 4, 4};
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(p.at(x, 0), expect[x]) << x;
+}

@@ -1,0 +1,136 @@
+// Pixel reads and writes, memory surfaces, and bad handles.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "support/surface.h"
+
+using kr32::test::Picture;
+
+TEST(Pixels, NewBitmapIsBlackAndKeepsWrites) {
+    Picture p(7, 5);
+    EXPECT_EQ(p.at(0, 0), 0u);
+    EXPECT_EQ(p.at(6, 4), 0u);
+    EXPECT_EQ(SetPixelV(p.dc(), 6, 4, 0x00123456), 1);
+    EXPECT_EQ(p.at(6, 4), 0x00123456u);
+    EXPECT_EQ(SetPixel(p.dc(), 2, 3, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(p.at(2, 3), 0x00030201u);
+}
+
+TEST(Pixels, TopByteIsDropped) {
+    Picture p(3, 3);
+    p.put(1, 1, 0xFF00FF00u);
+    EXPECT_EQ(p.at(1, 1), 0x0000FF00u);
+    p.put(2, 2, 0xFFFFFFFFu);
+    EXPECT_EQ(p.at(2, 2), 0x00FFFFFFu);
+}
+
+TEST(Pixels, OutsideReadsInvalidAndIgnoresWrites) {
+    Picture p(100, 50);
+    p.fill(0x00112233);
+    const struct { int32_t x, y; } outside[] = {
+        {-1, 0}, {0, -1}, {100, 0}, {0, 50}, {65539, 3}, {3, 65586}, {INT32_MAX, 0}, {INT32_MIN, 0}, {0, INT32_MIN},
+    };
+    for (auto [x, y] : outside) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(GetPixel(p.dc(), x, y), CLR_INVALID);
+        EXPECT_EQ(SetPixelV(p.dc(), x, y, 0), 0);
+        EXPECT_EQ(SetPixel(p.dc(), x, y, 0), CLR_INVALID);
+    }
+    for (uint32_t c : p.pixels()) EXPECT_EQ(c, 0x00112233u);
+}
+
+TEST(Pixels, NewSurfaceShowsTheBlackStockBitmapAndIgnoresWrites) {
+    HDC dc = CreateCompatibleDC(0);
+    ASSERT_NE(dc, 0u);
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
+    EXPECT_EQ(GetPixel(dc, 1, 0), CLR_INVALID);
+    EXPECT_EQ(SetPixelV(dc, 0, 0, 0xFFFFFF), 0);
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
+    SurfacePixels view;
+    EXPECT_EQ(LockSurfacePixels(dc, &view), 0);
+    DeleteDC(dc);
+}
+
+TEST(Objects, SelectObjectSwapsAndABitmapLivesInOneSurface) {
+    HDC a = CreateCompatibleDC(0), b = CreateCompatibleDC(a);
+    HBITMAP bmp = CreateCompatibleBitmap(a, 4, 4);
+    const HGDIOBJ stock = SelectObject(a, bmp);
+    EXPECT_NE(stock, 0u);
+    EXPECT_EQ(SelectObject(b, bmp), 0u) << "already selected into a";
+    EXPECT_EQ(DeleteObject(bmp), 0) << "still selected";
+    EXPECT_EQ(DeleteObject(stock), 0) << "stock objects stay";
+    EXPECT_EQ(SelectObject(a, stock), bmp);
+    EXPECT_NE(SelectObject(b, bmp), 0u) << "free again";
+    EXPECT_EQ(DeleteDC(b), 1);
+    EXPECT_EQ(DeleteObject(bmp), 1) << "deleting the surface freed it";
+    EXPECT_EQ(DeleteObject(bmp), 0) << "stale";
+    EXPECT_EQ(DeleteDC(a), 1);
+    EXPECT_EQ(DeleteDC(a), 0);
+}
+
+TEST(Objects, BadSizesAreRefused) {
+    HDC dc = CreateCompatibleDC(0);
+    const struct { int32_t w, h; } bad[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -7}, {65536, 1}, {1, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    for (auto [w, h] : bad) EXPECT_EQ(CreateCompatibleBitmap(dc, w, h), 0u) << w << "x" << h;
+    // The largest size is either had (lazily, without touching it) or refused.
+    HBITMAP big = CreateCompatibleBitmap(dc, 65535, 65535);
+    if (big) {
+        EXPECT_EQ(DeleteObject(big), 1);
+    }
+    DeleteDC(dc);
+}
+
+TEST(Objects, BadHandlesDoNothing) {
+    Picture p(4, 4);
+    HDC stale = CreateCompatibleDC(0);
+    DeleteDC(stale);
+    HBITMAP stale_bitmap = CreateCompatibleBitmap(p.dc(), 2, 2);
+    DeleteObject(stale_bitmap);
+    const HDC bad[] = {0u, stale, 0xDEADBEEFu, 0x00000001u, 0xFFFFFFFFu, p.bitmap()};
+    for (HDC dc : bad) {
+        SCOPED_TRACE(dc);
+        EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+        EXPECT_EQ(SetPixelV(dc, 0, 0, 1), 0);
+        EXPECT_EQ(BitBlt(dc, 0, 0, 2, 2, p.dc(), 0, 0, SRCCOPY), 0);
+        EXPECT_EQ(BitBlt(p.dc(), 0, 0, 2, 2, dc, 0, 0, SRCCOPY), 0);
+        EXPECT_EQ(StretchBlt(dc, 0, 0, 2, 2, p.dc(), 0, 0, 1, 1, SRCCOPY), 0);
+        EXPECT_EQ(CreateCompatibleBitmap(dc, 2, 2), 0u);
+        EXPECT_EQ(SelectObject(dc, stale_bitmap), 0u);
+        EXPECT_EQ(ExtFloodFill(dc, 0, 0, 0, FLOODFILLSURFACE), 0);
+        EXPECT_EQ(DeleteDC(dc), 0);
+        EXPECT_EQ(DeleteObject(dc), 0);
+        SurfacePixels view;
+        EXPECT_EQ(LockSurfacePixels(dc, &view), 0);
+    }
+    EXPECT_EQ(SelectObject(p.dc(), stale_bitmap), 0u);
+    EXPECT_EQ(GetBitmapPixels(stale_bitmap, nullptr, 0), 0);
+    for (uint32_t c : p.pixels()) EXPECT_EQ(c, 0u);
+}
+
+TEST(Objects, ManySurfacesComeAndGo) {
+    // Slots are reused with a new generation: old handles never come back to life.
+    HDC first = CreateCompatibleDC(0);
+    DeleteDC(first);
+    for (int i = 0; i < 100000; ++i) {
+        HDC dc = CreateCompatibleDC(0);
+        ASSERT_NE(dc, 0u);
+        ASSERT_NE(dc, first);
+        DeleteDC(dc);
+    }
+}
+
+TEST(System, ColoursAreTheLightThemeUntilSetAndSleepReturns) {
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0x00F5F5F5u);
+    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), 0x00A6A6A6u);
+    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), 0x00FFFFFFu);
+    const int32_t which[] = {COLOR_BTNFACE};
+    const COLORREF colour[] = {0x00102030};
+    EXPECT_EQ(SetSysColors(1, which, colour), 1);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0x00102030u);
+    const COLORREF light[] = {0x00F5F5F5};
+    SetSysColors(1, which, light);
+    const int32_t unknown[] = {99};
+    EXPECT_EQ(SetSysColors(1, unknown, colour), 0);
+    Sleep(0);
+}

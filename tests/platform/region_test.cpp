@@ -1,0 +1,127 @@
+// Regions: shapes, combinations and queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kr32_platform.h"
+
+namespace {
+
+// The region drawn as rows of '#' (inside) and '.' over [0, w) x [0, h).
+std::vector<std::string> draw(HRGN r, int32_t w, int32_t h) {
+    std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (PtInRegion(r, x, y)) rows[size_t(y)][size_t(x)] = '#';
+    return rows;
+}
+
+using Rows = std::vector<std::string>;
+
+}  // namespace
+
+TEST(Region, RectangleLeavesOutRightAndBottom) {
+    HRGN r = CreateRectRgn(1, 1, 4, 3);
+    EXPECT_EQ(draw(r, 5, 4), (Rows{".....", ".###.", ".###.", "....."}));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.top, 1);
+    EXPECT_EQ(box.right, 4);
+    EXPECT_EQ(box.bottom, 3);
+    DeleteObject(r);
+}
+
+TEST(Region, EllipseFitsTheBoxWithoutItsLastRowAndColumn) {
+    HRGN tiny = CreateEllipticRgn(0, 0, 1, 1);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(tiny, &box), NULLREGION);
+    HRGN e = CreateEllipticRgn(0, 0, 8, 6);
+    EXPECT_EQ(draw(e, 8, 6), (Rows{".#####..", "#######.", "#######.", "#######.", ".#####..", "........"}));
+    DeleteObject(tiny);
+    DeleteObject(e);
+}
+
+TEST(Region, PolygonWindingFillsWhatAlternateLeavesOpen) {
+    // A pentagram: its centre has winding number 2.
+    const POINT star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    HRGN winding = CreatePolygonRgn(star, 5, WINDING);
+    HRGN alternate = CreatePolygonRgn(star, 5, ALTERNATE);
+    EXPECT_TRUE(PtInRegion(winding, 10, 10));
+    EXPECT_FALSE(PtInRegion(alternate, 10, 10));
+    EXPECT_TRUE(PtInRegion(alternate, 10, 3));
+    DeleteObject(winding);
+    DeleteObject(alternate);
+    // A square polygon covers exactly the rectangle of the same corners.
+    const POINT square[] = {{1, 1}, {4, 1}, {4, 3}, {1, 3}};
+    HRGN poly = CreatePolygonRgn(square, 4, WINDING);
+    HRGN rect = CreateRectRgn(1, 1, 4, 3);
+    EXPECT_TRUE(EqualRgn(poly, rect));
+    DeleteObject(poly);
+    DeleteObject(rect);
+    EXPECT_EQ(CreatePolygonRgn(square, 2, WINDING), 0u);
+}
+
+TEST(Region, CombineEachModeReturnsTheResultsKind) {
+    struct Case {
+        int32_t mode;
+        int32_t kind;
+        Rows picture;
+    };
+    const Case cases[] = {
+        {RGN_AND, SIMPLEREGION, {"......", "......", "..##..", "..##..", "......"}},
+        {RGN_OR, COMPLEXREGION, {"####..", "####..", "######", "######", "..####"}},
+        {RGN_XOR, COMPLEXREGION, {"####..", "####..", "##..##", "##..##", "..####"}},
+        {RGN_DIFF, COMPLEXREGION, {"####..", "####..", "##....", "##....", "......"}},
+        {RGN_COPY, SIMPLEREGION, {"####..", "####..", "####..", "####..", "......"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 5), dest = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(dest, a, b, c.mode), c.kind);
+        EXPECT_EQ(draw(dest, 6, 5), c.picture);
+        // In place on the first operand gives the same region.
+        EXPECT_EQ(CombineRgn(a, a, b, c.mode), c.kind);
+        EXPECT_TRUE(EqualRgn(a, dest));
+        // And on the second.
+        HRGN a2 = CreateRectRgn(0, 0, 4, 4);
+        EXPECT_EQ(CombineRgn(b, a2, b, c.mode), c.kind);
+        EXPECT_TRUE(EqualRgn(b, dest));
+        for (HRGN r : {a, b, dest, a2}) DeleteObject(r);
+    }
+}
+
+TEST(Region, CarvingRunsOneByOne) {
+    HRGN r = CreateRectRgn(0, 0, 5, 3);
+    HRGN hole = CreateRectRgn(1, 1, 3, 2);
+    EXPECT_EQ(CombineRgn(r, r, hole, RGN_DIFF), COMPLEXREGION);
+    EXPECT_EQ(draw(r, 5, 3), (Rows{"#####", "#..##", "#####"}));
+    DeleteObject(hole);
+    // Removing the rest of the middle row leaves two separate bands.
+    HRGN rest = CreateRectRgn(0, 1, 5, 2);
+    EXPECT_EQ(CombineRgn(r, r, rest, RGN_DIFF), COMPLEXREGION);
+    RECT box;
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box.bottom, 3);
+    HRGN empty = CreateRectRgn(0, 0, 5, 3);
+    EXPECT_EQ(CombineRgn(r, r, empty, RGN_DIFF), NULLREGION);
+    for (HRGN x : {r, rest, empty}) DeleteObject(x);
+}
+
+TEST(Region, BadHandlesAndHugeRectangles) {
+    HRGN r = CreateRectRgn(0, 0, 2, 2);
+    EXPECT_EQ(CombineRgn(r, r, 0xDEADBEEF, RGN_OR), RGN_ERROR);
+    EXPECT_EQ(CombineRgn(r, r, r, 42), RGN_ERROR);
+    EXPECT_EQ(CombineRgn(0, r, r, RGN_OR), RGN_ERROR);
+    EXPECT_FALSE(PtInRegion(0, 0, 0));
+    EXPECT_FALSE(EqualRgn(r, 0));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(0, &box), RGN_ERROR);
+    DeleteObject(r);
+    EXPECT_EQ(DeleteObject(r), 0);
+    HRGN huge = CreateRectRgn(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    ASSERT_NE(huge, 0u);
+    EXPECT_TRUE(PtInRegion(huge, 70000, -70000));
+    DeleteObject(huge);
+}

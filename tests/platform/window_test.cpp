@@ -1,0 +1,121 @@
+// Host windows, their surfaces and regions, the screen and the change listener.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kr32_platform.h"
+
+namespace {
+
+struct Change {
+    HWND window;
+    int32_t what;
+};
+
+void record(HWND window, int32_t what, void* context) {
+    static_cast<std::vector<Change>*>(context)->push_back({window, what});
+}
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override { window = CreateHostWindow(100, 50, 20, 10); }
+    void TearDown() override {
+        SetWindowChangeListener(nullptr, nullptr);
+        DestroyHostWindow(window);
+    }
+    HWND window = 0;
+};
+
+}  // namespace
+
+TEST_F(Window, ClientSurfaceAndScreenShowTheSamePixels) {
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, 0u);
+    SetPixelV(dc, 10, 10 - 1, 0x00ABCDEF);
+    HDC screen = GetDC(0);
+    EXPECT_EQ(GetPixel(screen, 110, 59), 0x00ABCDEFu);
+    EXPECT_EQ(GetPixel(screen, 99, 50), 0u) << "desktop beside the window";
+    EXPECT_EQ(GetPixel(screen, GetSystemMetrics(SM_CXSCREEN), 0), CLR_INVALID);
+    POINT p{10, 10};
+    EXPECT_EQ(ClientToScreen(window, &p), 1);
+    EXPECT_EQ(p.x, 110);
+    EXPECT_EQ(p.y, 60);
+    EXPECT_EQ(ReleaseDC(0, screen), 1);
+    EXPECT_EQ(ReleaseDC(window, dc), 1);
+    EXPECT_EQ(GetPixel(dc, 10, 9), CLR_INVALID) << "released";
+}
+
+TEST_F(Window, RegionClipsTheSurfaceAndBelongsToTheWindow) {
+    HRGN shape = CreateRectRgn(0, 0, 5, 5);
+    EXPECT_EQ(SetWindowRgn(window, shape, 1), 1);
+    EXPECT_EQ(DeleteObject(shape), 0) << "the window owns it now";
+    HDC dc = GetDC(window);
+    EXPECT_EQ(SetPixelV(dc, 6, 6, 0xFF), 0);
+    EXPECT_EQ(GetPixel(dc, 6, 6), CLR_INVALID);
+    EXPECT_EQ(SetPixelV(dc, 4, 4, 0xFF), 1);
+    EXPECT_EQ(GetPixel(dc, 4, 4), 0xFFu);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(window, copy), SIMPLEREGION);
+    HRGN expect = CreateRectRgn(0, 0, 5, 5);
+    EXPECT_TRUE(EqualRgn(copy, expect));
+    // The screen shows the desktop where the region cuts the window away.
+    HDC screen = GetDC(0);
+    EXPECT_EQ(GetPixel(screen, 104, 54), 0xFFu);
+    SetWindowRgn(window, 0, 1);
+    EXPECT_EQ(GetWindowRgn(window, copy), RGN_ERROR);
+    ReleaseDC(0, screen);
+    ReleaseDC(window, dc);
+    DeleteObject(copy);
+    DeleteObject(expect);
+}
+
+TEST_F(Window, ListenerHearsPixelAndRegionChanges) {
+    std::vector<Change> changes;
+    SetWindowChangeListener(record, &changes);
+    HDC dc = GetDC(window);
+    SetPixelV(dc, 1, 1, 5);
+    SetPixelV(dc, 100, 1, 5);  // outside: nothing changed
+    BitBlt(dc, 0, 0, 3, 3, 0, 0, 0, WHITENESS);
+    SetWindowRgn(window, CreateRectRgn(0, 0, 3, 3), 1);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].what, WINDOW_CHANGED_PIXELS);
+    EXPECT_EQ(changes[1].what, WINDOW_CHANGED_PIXELS);
+    EXPECT_EQ(changes[2].what, WINDOW_CHANGED_REGION);
+    EXPECT_EQ(changes[2].window, window);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(Window, MoveKeepsPixelsAndDestroyEndsItsSurfaces) {
+    HDC dc = GetDC(window);
+    SetPixelV(dc, 3, 3, 0x42);
+    EXPECT_EQ(MoveHostWindow(window, 0, 0, 40, 4), 1);
+    EXPECT_EQ(GetPixel(dc, 3, 3), 0x42u);
+    EXPECT_EQ(GetPixel(dc, 30, 3), 0u);
+    EXPECT_EQ(GetPixel(dc, 3, 5), CLR_INVALID);
+    EXPECT_EQ(MoveHostWindow(window, 0, 0, 0, 4), 0);
+    HWND other = CreateHostWindow(0, 0, 5, 5);
+    HDC other_dc = GetDC(other);
+    EXPECT_EQ(DestroyHostWindow(other), 1);
+    EXPECT_EQ(GetPixel(other_dc, 0, 0), CLR_INVALID);
+    EXPECT_EQ(GetDC(other), 0u);
+    EXPECT_EQ(ReleaseDC(other, other_dc), 0);
+    EXPECT_EQ(CreateHostWindow(0, 0, -5, 5), 0u);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(Window, PixelViewOfAShapedWindowSaysWhenItsClipIsNotARectangle) {
+    HDC dc = GetDC(window);
+    SurfacePixels view;
+    ASSERT_EQ(LockSurfacePixels(dc, &view), 1);
+    EXPECT_EQ(view.clip_is_rect, 1);
+    EXPECT_EQ(view.clip_right, 20);
+    UnlockSurfacePixels(dc, 0);
+    SetWindowRgn(window, CreateEllipticRgn(0, 0, 20, 10), 1);
+    ASSERT_EQ(LockSurfacePixels(dc, &view), 1);
+    EXPECT_EQ(view.clip_is_rect, 0);
+    UnlockSurfacePixels(dc, 0);
+    HDC screen = GetDC(0);
+    EXPECT_EQ(LockSurfacePixels(screen, &view), 0);
+    ReleaseDC(0, screen);
+    ReleaseDC(window, dc);
+}
