@@ -1,0 +1,128 @@
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "pixels.h"
+
+namespace kr32::bench {
+
+int32_t picture_size() {
+    static const int32_t size = [] {
+        const char* env = std::getenv("KR32_BENCH_SIZE");
+        const int32_t n = env ? std::atoi(env) : 0;
+        return n > 0 && n <= 8192 ? n : 2048;
+    }();
+    return size;
+}
+
+HDC picture() {
+    static const HDC dc = [] {
+        const int32_t n = picture_size();
+        HDC d = CreateCompatibleDC(0);
+        HBITMAP b = CreateCompatibleBitmap(d, n, n);
+        SelectObject(d, b);
+        std::vector<COLORREF> pixels(static_cast<size_t>(n) * static_cast<size_t>(n));
+        std::mt19937 rng(2048);
+        for (auto& c : pixels) c = rng() & 0x00FFFFFF;
+        SetBitmapPixels(b, pixels.data(), pixels.size());
+        return d;
+    }();
+    return dc;
+}
+
+namespace {
+
+void set_rate(benchmark::State& state) {
+    const double pixels = double(picture_size()) * double(picture_size());
+    // Pixels per second; the console shows it scaled (4.9G/s is 4,900 Mpixel/s).
+    state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Built for the same instruction sets as the effects' row loops.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void invert(uint32_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) p[i] ^= 0x00FFFFFFu;
+}
+
+// The memory-speed limit of a per-pixel effect: invert every pixel in place
+// through the pixel view.
+void baseline(benchmark::State& state) {
+    SurfacePixels view;
+    LockSurfacePixels(picture(), &view);
+    const size_t n = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
+    for (auto _ : state) {
+        invert(view.base, n);
+        benchmark::ClobberMemory();
+    }
+    UnlockSurfacePixels(picture(), 0);
+    set_rate(state);
+}
+
+// Collects each run's rate while the console reporter prints as usual.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto it = run.counters.find("pixels/s");
+            if (it == run.counters.end()) continue;
+            std::string name = run.benchmark_name();
+            const std::string suffix = "/real_time";
+            if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+            rates[name] = it->second.value / 1e6;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+std::vector<std::string>& export_names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+}  // namespace
+
+void register_export(const std::string& name, Export run) {
+    export_names().push_back(name);
+    benchmark::RegisterBenchmark((name + "/fast").c_str(), [run](benchmark::State& state) {
+        for (auto _ : state) run(picture(), picture_size());
+        set_rate(state);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/per_call").c_str(), [run](benchmark::State& state) {
+        force_reference_path(true);
+        for (auto _ : state) run(picture(), picture_size());
+        force_reference_path(false);
+        set_rate(state);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+int run_all(int argc, char** argv) {
+    benchmark::RegisterBenchmark("baseline_invert_in_place", baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& rates = reporter.rates;
+    auto rate = [&](const std::string& name) {
+        auto it = rates.find(name);
+        return it == rates.end() ? 0.0 : it->second;
+    };
+    const double base = rate("baseline_invert_in_place");
+    std::printf("\n%d x %d in place, single thread; baseline %.0f Mpixel/s\n", picture_size(), picture_size(), base);
+    std::printf("%-24s %12s %14s %12s\n", "export", "Mpixel/s", "of baseline", "x per-call");
+    for (const std::string& name : export_names()) {
+        const double fast = rate(name + "/fast"), slow = rate(name + "/per_call");
+        if (fast == 0) continue;
+        std::printf("%-24s %12.0f %14.2f %12.1f\n", name.c_str(), fast, base > 0 ? fast / base : 0.0,
+                    slow > 0 ? fast / slow : 0.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace kr32::bench

@@ -1,0 +1,34 @@
+// The frame every effect benchmark shares: a large random picture, the
+// baseline loop, and a summary that relates each export to both.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kr32_platform.h"
+
+namespace kr32::bench {
+
+// The picture side: 2048, or KR32_BENCH_SIZE (the test suite's smoke run
+// uses a small one).
+int32_t picture_size();
+
+// A memory surface of picture_size() squared random pixels, made once.
+HDC picture();
+
+using Export = std::function<void(HDC dc, int32_t size)>;
+
+// Registers `name`/fast and `name`/per_call: the export run in place over
+// the whole picture, once on the fast paths and once held to one platform
+// call per pixel.
+void register_export(const std::string& name, Export run);
+
+// Runs every registered benchmark, then prints for each export its
+// Mpixel/s, its fraction of the baseline loop and its multiple of the
+// per-call path.
+int run_all(int argc, char** argv);
+
+}  // namespace kr32::bench
