@@ -68,12 +68,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // With repetitions the median stands for the benchmark.
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || !(single || median)) continue;
             auto it = run.counters.find("pixels/s");
             if (it == run.counters.end()) continue;
-            std::string name = run.benchmark_name();
+            std::string name = run.run_name.str();
             const std::string suffix = "/real_time";
-            if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+            if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
             rates[name] = it->second.value / 1e6;
         }
     }

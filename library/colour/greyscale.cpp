@@ -19,17 +19,16 @@ uint32_t greyscale_literal(uint32_t c, int32_t num) {
     return rgb(q, q, q);
 }
 
-// The same levels without a division by a variable: g / step is
-// (g * m) >> 16 with m = ceil(65536 / step), exact for every g < 256 and
-// step <= 256 because g * (m * step - 65536) < 256 * step <= 65536.
+// The same levels with one multiplication: (R + G + B) / 3 / step equals
+// s / (3 * step) for the channel sum s, and s / d is (s * m) >> 20 with
+// m = ceil(2^20 / d), exact because s * (m * d - 2^20) < 766 * 768 < 2^20.
 struct GreyScaleMap {
-    uint32_t step, magic, top;  // top = Num - 2, where white begins above
+    uint32_t grey_step;  // step * 0x010101: q * grey_step is the grey (q * step, q * step, q * step)
+    uint32_t magic, top;  // top = Num - 2: white above it
     uint32_t operator()(uint32_t c) const {
         const uint32_t sum = (c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255);
-        const uint32_t g = sum / 3;
-        const uint32_t q = (g * magic) >> 16;
-        const uint32_t level = static_cast<int32_t>(q) > static_cast<int32_t>(top) ? 255 : q < 1 ? 0 : q * step;
-        return level * 0x010101u;
+        const uint32_t q = (sum * magic) >> 20;
+        return static_cast<int32_t>(q) > static_cast<int32_t>(top) ? 0x00FFFFFFu : q < 1 ? 0u : q * grey_step;
     }
 };
 KR32_MAPPING_ROWS(kGreyScaleRows, GreyScaleMap);
@@ -44,7 +43,8 @@ KR32_EXPORT int32_t KR2GreyScale(HDC hDestDC, int32_t Left, int32_t Top, HDC hSr
     // Outside 1..256 the step would be zero or negative: nothing is drawn.
     if (Num < 1 || Num > 256) return 0;
     const auto step = static_cast<uint32_t>(256 / Num);
-    const GreyScaleMap map{step, (65536 + step - 1) / step, static_cast<uint32_t>(Num - 2)};
+    const uint32_t divisor = 3 * step;
+    const GreyScaleMap map{step * 0x010101u, ((1u << 20) + divisor - 1) / divisor, static_cast<uint32_t>(Num - 2)};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kGreyScaleRows,
                 [Num](uint32_t c) { return greyscale_literal(c, Num); });
     return 0;

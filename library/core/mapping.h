@@ -32,14 +32,17 @@ struct MappingRows {
 #define KR32_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 // Defines `name`, the MappingRows of Map, with loops the compiler vectorises
-// for each instruction set and picks among at load time.
+// for each instruction set and picks among at load time. The map is copied
+// first so that the compiler need not fear the pixels overlapping it.
 #define KR32_MAPPING_ROWS(name, Map)                                                                   \
     KR32_VECTOR_CLONES static void name##_in_place(uint32_t* p, size_t n, const Map& map) {           \
-        for (size_t i = 0; i < n; ++i) p[i] = map(p[i]);                                              \
+        const Map m = map;                                                                             \
+        for (size_t i = 0; i < n; ++i) p[i] = m(p[i]);                                                \
     }                                                                                                  \
     KR32_VECTOR_CLONES static void name##_copy(uint32_t* __restrict d, const uint32_t* __restrict s,  \
                                                size_t n, const Map& map) {                            \
-        for (size_t i = 0; i < n; ++i) d[i] = map(s[i]);                                              \
+        const Map m = map;                                                                             \
+        for (size_t i = 0; i < n; ++i) d[i] = m(s[i]);                                                \
     }                                                                                                  \
     static constexpr ::kr32::MappingRows<Map> name{name##_in_place, name##_copy}
 

@@ -17,6 +17,11 @@ struct CallPixels {
     void set(int32_t x, int32_t y, uint32_t c) const { SetPixelV(dc, x, y, c); }
 };
 
+// The background or key colour some effects take: the pixel at absolute
+// position (1, 1) of a surface, not (0, 0) and not relative to the
+// rectangle, read once before the walk.
+inline uint32_t reference_pixel(HDC dc) { return GetPixel(dc, 1, 1); }
+
 // A surface's pixel view, held for the length of a call. usable() is false
 // when the surface has no view (the screen, a bad handle) or a clip that is
 // not a rectangle; the effect then takes the per-call path.

@@ -56,6 +56,7 @@ KR32_PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
         if (BitmapObject* old = find_bitmap(previous)) old->selected_in = 0;
         if (!b->stock) b->selected_in = dc;
         d->bitmap = object;
+        d->pixels = b->stock ? nullptr : &b->buffer;
         return previous;
     }
     if (o->kind == Kind::Brush) {

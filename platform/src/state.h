@@ -71,6 +71,9 @@ struct DcObject : Object {
     DcObject() : Object(Kind::Dc) {}
     DcType type = DcType::Memory;
     HBITMAP bitmap = 0;  // memory surfaces
+    // The selected bitmap's pixels, null for the stock bitmap. A selected
+    // bitmap cannot be deleted, so this stays valid while it is selected.
+    PixelBuffer* pixels = nullptr;
     HWND window = 0;     // window surfaces
     HBRUSH brush = 0;
     int32_t stretch_mode = BLACKONWHITE;

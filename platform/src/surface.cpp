@@ -95,11 +95,22 @@ void notify_changed(const Target& target) {
 
 }  // namespace kr32::platform
 
+namespace {
+
+kr32::platform::PixelBuffer* memory_pixels(HDC dc) {
+    kr32::platform::DcObject* d = kr32::platform::find_dc(dc);
+    return d ? d->pixels : nullptr;
+}
+
+}  // namespace
+
 using namespace kr32::platform;
 
 extern "C" {
 
 KR32_PLATFORM_API COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
+    // A memory surface's own bitmap, the common case, without a full resolve.
+    if (const PixelBuffer* b = memory_pixels(dc)) return b->inside(x, y) ? b->row(y)[x] : CLR_INVALID;
     Target t;
     return resolve(dc, t) ? read_pixel(t, x, y) : CLR_INVALID;
 }
@@ -112,6 +123,11 @@ KR32_PLATFORM_API COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color
 }
 
 KR32_PLATFORM_API BOOL SetPixelV(HDC dc, int32_t x, int32_t y, COLORREF color) {
+    if (PixelBuffer* b = memory_pixels(dc)) {
+        if (!b->inside(x, y)) return 0;
+        b->row(y)[x] = color & 0x00FFFFFF;
+        return 1;
+    }
     Target t;
     if (!resolve(dc, t) || !write_pixel(t, x, y, color)) return 0;
     notify_changed(t);

@@ -90,16 +90,17 @@ TEST(GreyEffects, OptionsWithoutMeaningDrawNothing) {
 }
 
 TEST(GreyEffects, GreyScaleFastLevelsMatchTheStatedFormulaForEveryCount) {
-    // Every grey level under every level count, against the formula as stated.
-    Picture src(256, 1), fast(256, 1);
-    for (int32_t g = 0; g < 256; ++g) src.put(g, 0, grey_of(g));
+    // Every channel sum 0..765 under every level count, against the formula
+    // as stated.
+    Picture src(766, 1), fast(766, 1);
+    for (int32_t s = 0; s <= 765; ++s) src.put(s, 0, RGB(s / 3 + (s % 3 > 0), s / 3 + (s % 3 > 1), s / 3));
     for (int32_t num = 1; num <= 256; ++num) {
-        KR2GreyScale(fast.dc(), 0, 0, src.dc(), 256, 1, num);
+        KR2GreyScale(fast.dc(), 0, 0, src.dc(), 766, 1, num);
         const int32_t step = 256 / num;
-        for (int32_t g = 0; g < 256; ++g) {
-            int32_t q = g / step;
+        for (int32_t s = 0; s <= 765; ++s) {
+            int32_t q = s / 3 / step;
             q = q > num - 2 ? 255 : q < 1 ? 0 : q * step;
-            ASSERT_EQ(fast.at(g, 0), grey_of(q)) << "num " << num << " grey " << g;
+            ASSERT_EQ(fast.at(s, 0), grey_of(q)) << "num " << num << " sum " << s;
         }
     }
 }
