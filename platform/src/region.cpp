@@ -44,13 +44,18 @@ std::vector<Span> combine_spans(const std::vector<Span>& a, const std::vector<Sp
     return out;
 }
 
-}  // namespace
-
-Region Region::rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+// Clamps a box's corners and orders them, left <= right and top <= bottom.
+void normalise_box(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
     left = clamp_coordinate(left), top = clamp_coordinate(top);
     right = clamp_coordinate(right), bottom = clamp_coordinate(bottom);
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
+}
+
+}  // namespace
+
+Region Region::rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    normalise_box(left, top, right, bottom);
     Region r;
     if (left == right || top == bottom) return r;
     r.top_ = top;
@@ -60,10 +65,7 @@ Region Region::rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 Region Region::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    left = clamp_coordinate(left), top = clamp_coordinate(top);
-    right = clamp_coordinate(right), bottom = clamp_coordinate(bottom);
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
+    normalise_box(left, top, right, bottom);
     Region r;
     // The ellipse is inscribed in the box without its right and bottom edge.
     const double w = double(right) - left - 1, h = double(bottom) - top - 1;
