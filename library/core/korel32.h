@@ -40,6 +40,86 @@ int32_t KR2GreyCol(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t S
 int32_t KR2Monochrome(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                       COLORREF Color);
 
+/* Contrast: channels of dark pixels (grey below 128) move by 100 - Num, of light
+ * ones by Num - 100, clamped; 100 copies. */
+int32_t KR2Contrast(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                    int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Exposure: every channel plus Num - 100, clamped. */
+int32_t KR2Exposure(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                    int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Solarize: channels below 64, 96 or 128 (Num 1, 2, 3) raised by that much;
+ * other Num copy. */
+int32_t KR2Solarize(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                    int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Filter: each channel averaged with Color's. */
+int32_t KR2Filter(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                  int32_t SrcWidth, int32_t SrcHeight, COLORREF Color);
+
+/* Channels removed: Num 1 red, 2 green, 3 blue, 4 red and green, 5 green and
+ * blue, 6 blue and red; other Num copy. */
+int32_t KR2ValRGB(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                  int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Black, white and the three primaries (Num 1 or 2); other Num copy. */
+int32_t KR2Hard(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Drawing medium from the grey level: Num 1 ink wash, 2 sanguine, 3 sepia;
+ * other Num: nothing drawn. */
+int32_t KR2Medium(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                  int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Each channel made from the two others, variants 1 to 3; other Num: nothing
+ * drawn. */
+int32_t KR2Special(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                   int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Pastel tints. */
+int32_t KR2Pastel(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight);
+
+/* Num steps per channel (1..256), levels one above each multiple of 256 / Num;
+ * other Num: nothing drawn. */
+int32_t KR2Palette(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                   int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* The six levels per channel of the web palette. */
+int32_t KR2WebColors(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight);
+
+/* The user's 3-D interface colours by two thresholds on the whole colour
+ * value (Num 1 or 2; other Num: nothing drawn), written from the
+ * destination's origin: source (x, y) lands at (x - Left, y - Top). */
+int32_t KR23DSystem(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                    int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Every pixel unlike the source's pixel (1, 1) painted with Color; the
+ * others left as they are. */
+int32_t KR2Mask(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                int32_t SrcWidth, int32_t SrcHeight, COLORREF Color);
+
+/* Inverted colours, through a private copy. */
+int32_t KR2Invert(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight);
+
+/* Each pixel XOR the source's lower-right neighbour (taken before the call). */
+int32_t KR2Neon(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight);
+
+/* Each pixel OR the inverted lower-right neighbour (taken before the call). */
+int32_t KR2Opalescent(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                      int32_t SrcWidth, int32_t SrcHeight);
+
+/* Colour value minus a neighbour's as one 32-bit number: Num 1 below, 2 right,
+ * 3 diagonal; other Num: nothing drawn. */
+int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                    int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Black and white where brightness classes change, from the second column and
+ * row on; rules Num 1 to 3 (other Num: black). In place it reads its own
+ * results on the left and above. */
+int32_t KR2XRay(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
+                int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,9 +1,12 @@
 // Per-pixel mappings: effects whose result at (x, y) depends only on the
-// source pixel at (x, y).
+// source pixel at (x, y) (and, for a conditional write, on what the
+// destination holds there).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "colour.h"
 #include "frame.h"
@@ -11,13 +14,29 @@
 
 namespace kr32 {
 
+// A map is called with the source pixel, or with the source pixel and the
+// destination pixel it replaces (for effects that sometimes write nothing).
+template <class Map>
+inline uint32_t apply_map(const Map& m, uint32_t s, uint32_t d) {
+    if constexpr (requires { m(s, d); }) return m(s, d);
+    else return m(s);
+}
+
 // The literal walk: column by column, each column top to bottom, one read
-// and one write per pixel through the platform.
+// and at most one write per pixel through the platform. A literal that
+// returns an empty optional writes nothing there.
 template <class Literal>
-void walk_mapping_by_call(HDC dest, HDC src, const Rect& r, Literal literal) {
+void walk_mapping_by_call(HDC dest, HDC src, const Rect& r, Literal literal, int32_t dx = 0, int32_t dy = 0) {
     const CallPixels d{dest}, s{src};
     for (int32_t x = r.left; x < r.right; ++x) {
-        for (int32_t y = r.top; y < r.bottom; ++y) d.set(x, y, literal(s.get(x, y)));
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            const auto value = literal(s.get(x, y));
+            if constexpr (std::is_same_v<decltype(value), const std::optional<uint32_t>>) {
+                if (value) d.set(x + dx, y + dy, *value);
+            } else {
+                d.set(x + dx, y + dy, value);
+            }
+        }
     }
 }
 
@@ -37,14 +56,16 @@ struct MappingRows {
 #define KR32_MAPPING_ROWS(name, Map)                                                                   \
     KR32_VECTOR_CLONES static void name##_in_place(uint32_t* p, size_t n, const Map& map) {           \
         const Map m = map;                                                                             \
-        for (size_t i = 0; i < n; ++i) p[i] = m(p[i]);                                                \
+        for (size_t i = 0; i < n; ++i) p[i] = ::kr32::apply_map(m, p[i], p[i]) & 0x00FFFFFFu;         \
     }                                                                                                  \
     KR32_VECTOR_CLONES static void name##_copy(uint32_t* __restrict d, const uint32_t* __restrict s,  \
                                                size_t n, const Map& map) {                            \
         const Map m = map;                                                                             \
-        for (size_t i = 0; i < n; ++i) d[i] = m(s[i]);                                                \
+        for (size_t i = 0; i < n; ++i) d[i] = ::kr32::apply_map(m, s[i], d[i]) & 0x00FFFFFFu;         \
     }                                                                                                  \
     static constexpr ::kr32::MappingRows<Map> name{name##_in_place, name##_copy}
+
+// Written pixels keep only their low 24 bits, as the platform stores them.
 
 // Runs a mapping over the walk rectangle. `map` is the fast form and
 // `literal` the formula as stated; both must give the same value for every
@@ -66,25 +87,50 @@ void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const Mapping
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return;
     const Rect sc = s.clip();
-    const uint32_t outside = map(kInvalidColour);
-    auto fill = [&](uint32_t* p, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) p[i] = outside;
+    auto fill_outside = [&](uint32_t* p, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) p[i] = apply_map(map, kInvalidColour, p[i]) & 0x00FFFFFFu;
     };
     for (int32_t y = w.top; y < w.bottom; ++y) {
         uint32_t* drow = d.row(y);
         if (y < sc.top || y >= sc.bottom) {
-            fill(drow + w.left, w.width());
+            fill_outside(drow + w.left, w.width());
             continue;
         }
         const int32_t a = std::clamp(sc.left, w.left, w.right);
         const int32_t b = std::clamp(sc.right, a, w.right);
-        fill(drow + w.left, a - w.left);
+        fill_outside(drow + w.left, a - w.left);
         uint32_t* dp = drow + a;
         const uint32_t* sp = s.row(y) + a;
         // Two views of one window share their pixels: then it is in place.
         if (dp == sp) rows.in_place(dp, static_cast<size_t>(b - a), map);
         else rows.copy(dp, sp, static_cast<size_t>(b - a), map);
-        fill(drow + b, w.right - b);
+        fill_outside(drow + b, w.right - b);
+    }
+    d.mark_changed();
+}
+
+// A mapping whose result for source (x, y) lands at (x + dx, y + dy), with
+// dx, dy <= 0. Run in place, a write lands up or left of its read, on a
+// pixel the walk has already read and never reads again, so no read sees a
+// write: rows top to bottom, each read whole before it is written, give
+// the literal walk's result.
+template <class Map, class Literal>
+void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy, const Map& map, Literal literal) {
+    if (r.empty()) return;
+    SurfaceView d(dest), s(src);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        walk_mapping_by_call(dest, src, r, literal, dx, dy);
+        return;
+    }
+    // Source positions whose destination lies inside the destination's clip.
+    const Rect dc = d.clip();
+    const Rect w = intersect(r, {dc.left - dx, dc.top - dy, dc.right - dx, dc.bottom - dy});
+    if (w.empty()) return;
+    std::vector<uint32_t> row(static_cast<size_t>(w.width()));
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        s.fetch_row(y, w.left, w.width(), row.data());
+        uint32_t* out = d.row(y + dy) + (w.left + dx);
+        for (int32_t i = 0; i < w.width(); ++i) out[i] = apply_map(map, row[static_cast<size_t>(i)], out[i]) & 0x00FFFFFFu;
     }
     d.mark_changed();
 }

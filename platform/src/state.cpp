@@ -6,11 +6,10 @@ namespace kr32::platform {
 
 bool PixelBuffer::allocate(int32_t w, int32_t h) {
     if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    // calloc hands out zeroed pages lazily: a large black bitmap costs
-    // nothing until it is drawn on.
-    auto* p = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), sizeof(uint32_t)));
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t);
+    uint32_t* p = take_pixel_memory(bytes);
     if (!p) return false;
-    pixels.reset(p);
+    pixels = std::unique_ptr<uint32_t[], PixelMemoryDeleter>(p, PixelMemoryDeleter{bytes});
     width = w;
     height = h;
     return true;

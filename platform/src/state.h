@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kr32_platform.h"
+#include "pixel_memory.h"
 #include "region.h"
 
 namespace kr32::platform {
@@ -24,15 +25,16 @@ struct Object {
     bool stock = false;  // stock objects are never deleted
 };
 
-struct FreeDeleter {
-    void operator()(uint32_t* p) const { std::free(p); }
+struct PixelMemoryDeleter {
+    size_t bytes = 0;
+    void operator()(uint32_t* p) const { give_back_pixel_memory(p, bytes); }
 };
 
 // 32-bit pixels, 0x00BBGGRR, rows without padding.
 struct PixelBuffer {
     int32_t width = 0;
     int32_t height = 0;
-    std::unique_ptr<uint32_t[], FreeDeleter> pixels;
+    std::unique_ptr<uint32_t[], PixelMemoryDeleter> pixels;
 
     // Black pixels; false when the memory cannot be had.
     bool allocate(int32_t w, int32_t h);

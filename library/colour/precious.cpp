@@ -1,0 +1,76 @@
+// KR2Precious: each colour value minus a neighbour's, as one 32-bit number.
+#include <vector>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// Absolute value of a colour value read as signed: a colour stays as it
+// is, the invalid colour (-1) becomes 1. Taken through 64 bits so that no
+// value can overflow.
+uint32_t magnitude(uint32_t v) {
+    const int64_t s = static_cast<int32_t>(v);
+    return static_cast<uint32_t>(s < 0 ? -s : s);
+}
+
+// One subtraction of the packed values: borrows run from red into green and
+// from green into blue; a negative result has a top byte of 255.
+uint32_t difference(uint32_t p, uint32_t q) { return magnitude(p) - magnitude(q); }
+
+struct Neighbour {
+    int32_t dx, dy;
+};
+
+void walk_by_call(HDC dest, HDC src, const Rect& r, Neighbour n) {
+    const CallPixels d{dest}, s{src};
+    for (int32_t x = r.left; x < r.right; ++x)
+        for (int32_t y = r.top; y < r.bottom; ++y) d.set(x, y, difference(s.get(x, y), s.get(x + n.dx, y + n.dy)));
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+                                int32_t SrcHeight, int32_t Num) {
+    Neighbour n;
+    switch (Num) {
+        case 1: n = {0, 1}; break;  // below
+        case 2: n = {1, 0}; break;  // right
+        case 3: n = {1, 1}; break;  // diagonal
+        default: return 0;          // no neighbour: nothing drawn
+    }
+    const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    if (r.empty()) return 0;
+    SurfaceView d(hDestDC), s(hSrcDC);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        walk_by_call(hDestDC, hSrcDC, r, n);
+        return 0;
+    }
+    // The neighbour lies below or right of the pixel, so the walk reads it
+    // before writing it: an in-place run reads only original pixels, and
+    // rows top to bottom, each read whole before it is written, give the
+    // literal result.
+    const Rect w = intersect(r, d.clip());
+    if (w.empty()) return 0;
+    const int32_t width = w.width();
+    std::vector<uint32_t> here(static_cast<size_t>(width) + 1), next(static_cast<size_t>(width) + 1);
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        s.fetch_row(y, w.left, width + 1, here.data());
+        const uint32_t* q = here.data() + n.dx;
+        if (n.dy) {
+            s.fetch_row(y + 1, w.left, width + 1, next.data());
+            q = next.data() + n.dx;
+        }
+        uint32_t* out = d.row(y) + w.left;
+        for (int32_t i = 0; i < width; ++i) out[i] = difference(here[static_cast<size_t>(i)], q[i]) & 0x00FFFFFFu;
+    }
+    d.mark_changed();
+    return 0;
+}
