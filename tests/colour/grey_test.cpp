@@ -1,35 +1,20 @@
 // KR2GreyScale, KR2GreyCol and KR2Monochrome.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "korel32.h"
-#include "support/paths.h"
-#include "support/surface.h"
+#include "support/effects.h"
 
 using kr32::test::Picture;
 
 namespace {
 
-using Effect = std::function<int32_t(HDC dest, int32_t left, int32_t top, HDC src, int32_t w, int32_t h)>;
+using kr32::test::Effect;
+using kr32::test::one_pixel;
+using kr32::test::with;
 
-Effect greyscale(int32_t num) {
-    return [num](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) { return KR2GreyScale(d, l, t, s, w, h, num); };
-}
-Effect greycol(int32_t num) {
-    return [num](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) { return KR2GreyCol(d, l, t, s, w, h, num); };
-}
-Effect monochrome(COLORREF colour) {
-    return [colour](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) { return KR2Monochrome(d, l, t, s, w, h, colour); };
-}
-
-// One pixel through an effect on a 1 x 1 picture.
-uint32_t one_pixel(const Effect& effect, uint32_t colour) {
-    Picture p(1, 1);
-    p.put(0, 0, colour);
-    EXPECT_EQ(effect(p.dc(), 0, 0, p.dc(), 1, 1), 0);
-    return p.at(0, 0);
-}
+Effect greyscale(int32_t num) { return with(KR2GreyScale, num); }
+Effect greycol(int32_t num) { return with(KR2GreyCol, num); }
+Effect monochrome(COLORREF colour) { return with(KR2Monochrome, colour); }
 
 uint32_t grey_of(int32_t g) { return RGB(g, g, g); }
 
@@ -70,12 +55,7 @@ TEST(GreyEffects, WorkedExamples) {
         {"tint: pure blue", monochrome(RGB(0, 0, 255)), RGB(90, 1, 2), RGB(90, 90, 255)},
         {"tint: top byte ignored", monochrome(0xFF000000u | RGB(10, 20, 30)), RGB(90, 1, 2), RGB(90, 100, 110)},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(one_pixel(c.effect, c.in), c.out) << c.what;
-        uint32_t reference = 0;
-        kr32::test::on_reference_path([&] { reference = one_pixel(c.effect, c.in); });
-        EXPECT_EQ(reference, c.out) << c.what << " (per-call path)";
-    }
+    for (const Case& c : cases) EXPECT_EQ(one_pixel(c.effect, c.in), c.out) << c.what;
 }
 
 TEST(GreyEffects, OptionsWithoutMeaningDrawNothing) {
@@ -120,56 +100,17 @@ TEST(GreyEffects, ReadsOutsideTheSourceCountAsWhite) {
     EXPECT_EQ(KR2Monochrome(0, 0, 0, 0, 0, 0, 0), 0);
 }
 
-TEST(GreyEffects, CoordinatesUseTheirLow16Bits) {
-    Picture a(20, 20), b(20, 20);
-    a.randomise(9);
-    b.randomise(9);
-    KR2GreyScale(a.dc(), 10, 3, a.dc(), 5, 6, 4);
-    KR2GreyScale(b.dc(), 65536 + 10, 65536 * 7 + 3, b.dc(), 65536 + 5, -65536 + 6, 4);
-    EXPECT_EQ(a.pixels(), b.pixels());
-    const auto before = a.pixels();
-    KR2GreyScale(a.dc(), 0, 0, a.dc(), 65536, 20, 4);  // width 0 in 16 bits
-    KR2GreyScale(a.dc(), 0, 0, a.dc(), 20, 131072, 4);
-    EXPECT_EQ(a.pixels(), before);
+TEST(GreyEffects, FrameRules) {
+    kr32::test::expect_frame_rules({{"greyscale", greyscale(4)}, {"greycol", greycol(2)}, {"monochrome", monochrome(0x123456)}});
 }
 
-// The fast paths against the per-call walk on seeded random pictures, in
-// place and between two surfaces, with rectangles inside, touching and
-// crossing the edges.
 TEST(GreyEffects, FastPathMatchesTheReferenceWalk) {
-    struct Named {
-        const char* name;
-        Effect effect;
-    };
-    const Named effects[] = {
-        {"greyscale 2", greyscale(2)},     {"greyscale 7", greyscale(7)}, {"greyscale 256", greyscale(256)},
-        {"greycol 1", greycol(1)},         {"greycol 2", greycol(2)},     {"greycol 3", greycol(3)},
-        {"greycol 4", greycol(4)},         {"greycol 5", greycol(5)},     {"monochrome", monochrome(RGB(100, 200, 50))},
+    kr32::test::expect_fast_matches_reference({
+        {"greyscale 2", greyscale(2)}, {"greyscale 7", greyscale(7)}, {"greyscale 256", greyscale(256)},
+        {"greycol 1", greycol(1)}, {"greycol 2", greycol(2)}, {"greycol 3", greycol(3)},
+        {"greycol 4", greycol(4)}, {"greycol 5", greycol(5)}, {"monochrome", monochrome(RGB(100, 200, 50))},
         {"monochrome dark", monochrome(RGB(250, 3, 9))},
-    };
-    struct Area {
-        int32_t left, top, width, height;
-    };
-    const Area areas[] = {{0, 0, 37, 23}, {3, 5, 17, 11}, {30, 18, 20, 20}, {36, 0, 1, 23}, {0, 22, 37, 1}, {40, 40, 5, 5}};
-    uint32_t seed = 1;
-    for (const Named& e : effects) {
-        for (const Area& a : areas) {
-            for (bool in_place : {true, false}) {
-                SCOPED_TRACE(testing::Message() << e.name << " at " << a.left << "," << a.top << " " << a.width
-                                                << "x" << a.height << (in_place ? " in place" : " two surfaces"));
-                Picture fast(37, 23), slow(37, 23), src(31, 29);
-                fast.randomise(seed);
-                slow.randomise(seed);
-                src.randomise(seed + 1000);
-                ++seed;
-                const HDC fast_src = in_place ? fast.dc() : src.dc();
-                const HDC slow_src = in_place ? slow.dc() : src.dc();
-                e.effect(fast.dc(), a.left, a.top, fast_src, a.width, a.height);
-                kr32::test::on_reference_path([&] { e.effect(slow.dc(), a.left, a.top, slow_src, a.width, a.height); });
-                ASSERT_EQ(fast.pixels(), slow.pixels());
-            }
-        }
-    }
+    });
 }
 
 TEST(GreyEffects, FastPathKeepsAWindowsRectangularClip) {
