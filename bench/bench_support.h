@@ -26,6 +26,9 @@ using Export = std::function<void(HDC dc, int32_t size)>;
 // call per pixel.
 void register_export(const std::string& name, Export run);
 
+// Each family's exports.
+void register_colour_exports();
+
 // Runs every registered benchmark, then prints for each export its
 // Mpixel/s, its fraction of the baseline loop and its multiple of the
 // per-call path.

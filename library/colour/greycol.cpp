@@ -14,7 +14,7 @@ template <int Hue>
 struct GreyColMap {
     uint32_t operator()(uint32_t c) const {
         const int32_t r = red(c), g = green(c), b = blue(c);
-        const int32_t k = (r + g + b) / 3;
+        const int32_t k = third(r + g + b);
         const uint32_t plain = rgb(k, k, k);
         if constexpr (Hue == 1) return r > g && r > b ? rgb(r, (g + b) / 2, (g + b) / 2) : plain;
         if constexpr (Hue == 2) return r > 64 && r > b && g > 64 && g > b ? rgb((r + g) / 2, (r + g) / 2, b) : plain;

@@ -7,16 +7,16 @@
 namespace kr32 {
 namespace {
 
+// Written with selects rather than early returns so that it vectorises.
 struct HardMap {
     uint32_t operator()(uint32_t c) const {
         const int32_t r = red(c), g = green(c), b = blue(c);
-        const int32_t k = (r + g + b) / 3;
-        if (k <= 64) return 0;
-        if (k >= 192) return 0xFFFFFF;
-        if (r > g && r > b) return 0x0000FF;
-        if (g > r && g > b) return 0x00FF00;
-        if (b > r && b > g) return 0xFF0000;
-        return c;  // a tie for the largest channel keeps the colour
+        const int32_t k = third(r + g + b);
+        const uint32_t primary = (r > g) & (r > b)   ? 0x0000FFu
+                                 : (g > r) & (g > b) ? 0x00FF00u
+                                 : (b > r) & (b > g) ? 0xFF0000u
+                                                     : c;  // a tie for the largest channel keeps the colour
+        return k <= 64 ? 0u : k >= 192 ? 0xFFFFFFu : primary;
     }
 };
 KR32_MAPPING_ROWS(kHardRows, HardMap);

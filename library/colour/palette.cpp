@@ -30,8 +30,8 @@ KR32_MAPPING_ROWS(kPaletteRows, PaletteMap);
 // reach band 6 and are held at 255.
 struct WebColorsMap {
     uint32_t operator()(uint32_t c) const {
-        auto level = [](int32_t v) { return std::min(v / 42 * 51, 255); };
-        return rgb(level(red(c)), level(green(c)), level(blue(c)));
+        auto level = [](uint32_t v) { return std::min(v / 42 * 51, 255u); };
+        return level(c & 255) | level((c >> 8) & 255) << 8 | level((c >> 16) & 255) << 16;
     }
 };
 KR32_MAPPING_ROWS(kWebColorsRows, WebColorsMap);

@@ -9,17 +9,17 @@
 namespace kr32 {
 namespace {
 
+// Written without branches so that it vectorises.
 struct PastelMap {
     uint32_t operator()(uint32_t c) const {
-        int32_t r = red(c), g = green(c), b = blue(c);
-        if ((r + g + b) / 3 < 192) r += 64, g += 64, b += 64;  // may pass 255 for now
+        const int32_t base = grey(c) < 192 ? 64 : 0;  // may pass 255 for now
+        const int32_t r = red(c) + base, g = green(c) + base, b = blue(c) + base;
         // A strictly largest channel is brought to exactly 255 and the others
         // move with it; three equal channels are doubled.
-        int32_t lift = 0;
-        if (r > g && r > b) lift = 255 - r;
-        else if (g > r && g > b) lift = 255 - g;
-        else if (b > r && b > g) lift = 255 - b;
-        else if (r == g && g == b) lift = r;
+        const int32_t r_top = (r > g) & (r > b), g_top = (g > r) & (g > b), b_top = (b > r) & (b > g);
+        const int32_t equal = (r == g) & (g == b);
+        // At most one of the four holds: masks pick its lift without a branch.
+        const int32_t lift = (-r_top & (255 - r)) | (-g_top & (255 - g)) | (-b_top & (255 - b)) | (-equal & r);
         return rgb(std::min(r + lift, 255), std::min(g + lift, 255), std::min(b + lift, 255));
     }
 };

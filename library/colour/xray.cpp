@@ -11,7 +11,7 @@ namespace kr32 {
 namespace {
 
 // 0 for a channel sum below 384, 1 from 384 (the invalid colour too).
-int32_t brightness_class(uint32_t v) { return (red(v) + green(v) + blue(v)) / 384; }
+int32_t brightness_class(uint32_t v) { return red(v) + green(v) + blue(v) >= 384; }
 
 // Whether the pixel turns white, from the classes of the pixel and of its
 // left, upper and upper-left neighbours; any other rule leaves it black.

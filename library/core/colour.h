@@ -19,7 +19,18 @@ constexpr uint32_t rgb(int32_t r, int32_t g, int32_t b) {
            ((static_cast<uint32_t>(b) & 255) << 16);
 }
 
-// The grey level (R + G + B) / 3, remainder discarded: 0..255.
-constexpr int32_t grey(uint32_t c) { return (red(c) + green(c) + blue(c)) / 3; }
+// The grey level (R + G + B) / 3, remainder discarded: 0..255. The sum s is
+// divided as (s * 43691) >> 17, which vectorises as one multiplication and
+// is exact for every sum up to 765 (checked below).
+constexpr int32_t third(int32_t sum) { return (sum * 43691) >> 17; }
+constexpr int32_t grey(uint32_t c) { return third(red(c) + green(c) + blue(c)); }
+
+constexpr bool third_is_exact() {
+    for (int32_t s = 0; s <= 765; ++s) {
+        if (third(s) != s / 3) return false;
+    }
+    return true;
+}
+static_assert(third_is_exact());
 
 }  // namespace kr32

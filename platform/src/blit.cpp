@@ -18,7 +18,7 @@ struct SourceBlock {
     int32_t left = 0, top = 0, width = 0, height = 0;
     std::vector<uint32_t> pixels;
 
-    uint32_t at(int32_t x, int32_t y) const {
+    const uint32_t& at(int32_t x, int32_t y) const {
         return pixels[static_cast<size_t>(y - top) * static_cast<size_t>(width) + static_cast<size_t>(x - left)];
     }
 };
@@ -58,30 +58,22 @@ void update_pixel(const Target& dest, int32_t x, int32_t y, Op op) {
     if (old != CLR_INVALID) write_pixel(dest, x, y, op(old));
 }
 
-// The raster operations as data: each maps (source, destination) to a value.
-struct RasterOp {
-    DWORD code;
-    bool uses_source;
-    uint32_t (*apply)(uint32_t s, uint32_t d);
-};
-
-constexpr RasterOp kRasterOps[] = {
-    {SRCCOPY, true, [](uint32_t s, uint32_t) { return s; }},          /* 0xCC  S      */
-    {SRCPAINT, true, [](uint32_t s, uint32_t d) { return s | d; }},   /* 0xEE  S|D    */
-    {SRCAND, true, [](uint32_t s, uint32_t d) { return s & d; }},     /* 0x88  S&D    */
-    {SRCINVERT, true, [](uint32_t s, uint32_t d) { return s ^ d; }},  /* 0x66  S^D    */
-    {NOTSRCCOPY, true, [](uint32_t s, uint32_t) { return ~s; }},      /* 0x33  ~S     */
-    {MERGEPAINT, true, [](uint32_t s, uint32_t d) { return ~s | d; }},/* 0xBB  ~S|D   */
-    {DSTINVERT, false, [](uint32_t, uint32_t d) { return ~d; }},      /* 0x55  ~D     */
-    {BLACKNESS, false, [](uint32_t, uint32_t) { return 0u; }},        /* 0x00  0      */
-    {WHITENESS, false, [](uint32_t, uint32_t) { return ~0u; }},       /* 0xFF  1      */
-};
-
-const RasterOp* find_rop(DWORD code) {
-    for (const RasterOp& op : kRasterOps) {
-        if (op.code == code) return &op;
+// Calls f(uses_source, op) with the raster operation as a function object,
+// so that each operation gets its own inlined loops.
+template <class F>
+bool with_raster_op(DWORD code, F f) {
+    switch (code) {
+        case SRCCOPY: f(true, [](uint32_t s, uint32_t) { return s; }); return true;              /* 0xCC  S    */
+        case SRCPAINT: f(true, [](uint32_t s, uint32_t d) { return s | d; }); return true;       /* 0xEE  S|D  */
+        case SRCAND: f(true, [](uint32_t s, uint32_t d) { return s & d; }); return true;         /* 0x88  S&D  */
+        case SRCINVERT: f(true, [](uint32_t s, uint32_t d) { return s ^ d; }); return true;      /* 0x66  S^D  */
+        case NOTSRCCOPY: f(true, [](uint32_t s, uint32_t) { return ~s; }); return true;          /* 0x33  ~S   */
+        case MERGEPAINT: f(true, [](uint32_t s, uint32_t d) { return ~s | d; }); return true;    /* 0xBB  ~S|D */
+        case DSTINVERT: f(false, [](uint32_t, uint32_t d) { return ~d; }); return true;          /* 0x55  ~D   */
+        case BLACKNESS: f(false, [](uint32_t, uint32_t) { return 0u; }); return true;            /* 0x00  0    */
+        case WHITENESS: f(false, [](uint32_t, uint32_t) { return ~0u; }); return true;           /* 0xFF  1    */
+        default: return false;
     }
-    return nullptr;
 }
 
 // [lo, hi) of offsets k in [0, n) for which base + k lies in [0, limit).
@@ -95,37 +87,33 @@ bool may_share_pixels(const Target& a, const Target& b) {
     return a.type != b.type || a.type == Target::Type::Screen || a.buffer == b.buffer;
 }
 
+// dest = op(source, dest) over w x h at (x, y). The source is the plain
+// buffer `src` (distinct from the destination), or the snapshot `block`
+// (whose pixels outside the source hold CLR_INVALID), or none.
 template <class Op>
 void apply_rows(const Target& dest, int32_t x, int32_t y, int32_t w, int32_t h, const Target* src,
                 const SourceBlock* block, int32_t sx, int32_t sy, Op op) {
     const bool direct = dest.type == Target::Type::Buffer && !dest.clip && !dest.read_only;
     for (int32_t i = 0; i < h; ++i) {
-        if (direct && (!src || block)) {
-            uint32_t* d = dest.buffer->row(y + i) + x;
+        const uint32_t* s = nullptr;
+        if (block) s = &block->at(sx, sy + i);
+        else if (src) s = src->buffer->row(sy + i) + sx;
+        if (direct) {
+            uint32_t* __restrict d = dest.buffer->row(y + i) + x;
             if (!src) {
                 for (int32_t j = 0; j < w; ++j) d[j] = op(0, d[j]) & 0x00FFFFFF;
+            } else if (block) {
+                for (int32_t j = 0; j < w; ++j) d[j] = s[j] == CLR_INVALID ? d[j] : op(s[j], d[j]) & 0x00FFFFFF;
             } else {
-                for (int32_t j = 0; j < w; ++j) {
-                    const uint32_t s = block->at(sx + j, sy + i);
-                    if (s != CLR_INVALID) d[j] = op(s, d[j]) & 0x00FFFFFF;
-                }
+                // Distinct plain buffers: nothing read is ever written.
+                for (int32_t j = 0; j < w; ++j) d[j] = op(s[j], d[j]) & 0x00FFFFFF;
             }
-            continue;
-        }
-        if (direct) {
-            // Distinct plain buffers: nothing read is ever written.
-            uint32_t* d = dest.buffer->row(y + i) + x;
-            const uint32_t* s = src->buffer->row(sy + i) + sx;
-            for (int32_t j = 0; j < w; ++j) d[j] = op(s[j], d[j]) & 0x00FFFFFF;
             continue;
         }
         for (int32_t j = 0; j < w; ++j) {
-            uint32_t s = 0;
-            if (src) {
-                s = block ? block->at(sx + j, sy + i) : read_pixel(*src, sx + j, sy + i);
-                if (s == CLR_INVALID) continue;
-            }
-            update_pixel(dest, x + j, y + i, [&](uint32_t d) { return op(s, d); });
+            const uint32_t v = s ? s[j] : 0;
+            if (s && v == CLR_INVALID) continue;
+            update_pixel(dest, x + j, y + i, [&](uint32_t d) { return op(v, d); });
         }
     }
 }
@@ -136,32 +124,37 @@ extern "C" {
 
 KR32_PLATFORM_API BOOL BitBlt(HDC dest_dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC src_dc,
                               int32_t src_x, int32_t src_y, DWORD rop) {
-    const RasterOp* op = find_rop(rop);
-    Target dest, src;
-    if (!op || !resolve(dest_dc, dest) || (op->uses_source && !resolve(src_dc, src))) return 0;
-    if (width <= 0 || height <= 0) return 1;
-    // Keep the offsets whose destination, and source if used, lie on their surfaces.
-    int64_t c0, c1, r0, r1, s0, s1;
-    overlap(x, width, dest.width(), c0, c1);
-    overlap(y, height, dest.height(), r0, r1);
-    if (op->uses_source) {
-        overlap(src_x, width, src.width(), s0, s1);
-        c0 = std::max(c0, s0), c1 = std::min(c1, s1);
-        overlap(src_y, height, src.height(), s0, s1);
-        r0 = std::max(r0, s0), r1 = std::min(r1, s1);
-    }
-    if (c1 <= c0 || r1 <= r0) return 1;
-    const auto dx = static_cast<int32_t>(x + c0), dy = static_cast<int32_t>(y + r0);
-    const auto sx = static_cast<int32_t>(src_x + c0), sy = static_cast<int32_t>(src_y + r0);
-    const auto w = static_cast<int32_t>(c1 - c0), h = static_cast<int32_t>(r1 - r0);
+    BOOL result = 0;
+    const bool known = with_raster_op(rop, [&](bool uses_source, auto op) {
+        Target dest, src;
+        if (!resolve(dest_dc, dest) || (uses_source && !resolve(src_dc, src))) return;
+        result = 1;
+        if (width <= 0 || height <= 0) return;
+        // Keep the offsets whose destination, and source if used, lie on their surfaces.
+        int64_t c0, c1, r0, r1, s0, s1;
+        overlap(x, width, dest.width(), c0, c1);
+        overlap(y, height, dest.height(), r0, r1);
+        if (uses_source) {
+            overlap(src_x, width, src.width(), s0, s1);
+            c0 = std::max(c0, s0), c1 = std::min(c1, s1);
+            overlap(src_y, height, src.height(), s0, s1);
+            r0 = std::max(r0, s0), r1 = std::min(r1, s1);
+        }
+        if (c1 <= c0 || r1 <= r0) return;
+        const auto dx = static_cast<int32_t>(x + c0), dy = static_cast<int32_t>(y + r0);
+        const auto sx = static_cast<int32_t>(src_x + c0), sy = static_cast<int32_t>(src_y + r0);
+        const auto w = static_cast<int32_t>(c1 - c0), h = static_cast<int32_t>(r1 - r0);
 
-    SourceBlock block;
-    const bool need_block = op->uses_source && (may_share_pixels(dest, src) || src.clip);
-    if (need_block && !snapshot(src, sx, sy, sx + w, sy + h, block)) return 0;
-    apply_rows(dest, dx, dy, w, h, op->uses_source ? &src : nullptr, need_block ? &block : nullptr, sx, sy,
-               op->apply);
-    notify_changed(dest);
-    return 1;
+        SourceBlock block;
+        const bool need_block = uses_source && (may_share_pixels(dest, src) || src.clip);
+        if (need_block && !snapshot(src, sx, sy, sx + w, sy + h, block)) {
+            result = 0;
+            return;
+        }
+        apply_rows(dest, dx, dy, w, h, uses_source ? &src : nullptr, need_block ? &block : nullptr, sx, sy, op);
+        notify_changed(dest);
+    });
+    return known ? result : 0;
 }
 
 KR32_PLATFORM_API int32_t SetStretchBltMode(HDC dc, int32_t mode) {

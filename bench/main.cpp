@@ -1,0 +1,7 @@
+// Every implemented export on a large picture, in place.
+#include "bench_support.h"
+
+int main(int argc, char** argv) {
+    kr32::bench::register_colour_exports();
+    return kr32::bench::run_all(argc, argv);
+}
