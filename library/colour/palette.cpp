@@ -27,10 +27,11 @@ struct PaletteMap {
 KR32_MAPPING_ROWS(kPaletteRows, PaletteMap);
 
 // The six levels of the web palette: bands of 42, levels of 51; 252..255
-// reach band 6 and are held at 255.
+// reach band 6 and are held at 255. v / 42 is (v * 1561) >> 16, exact for
+// v < 256 because v * (1561 * 42 - 65536) < 65536.
 struct WebColorsMap {
     uint32_t operator()(uint32_t c) const {
-        auto level = [](uint32_t v) { return std::min(v / 42 * 51, 255u); };
+        auto level = [](uint32_t v) { return std::min(((v * 1561) >> 16) * 51, 255u); };
         return level(c & 255) | level((c >> 8) & 255) << 8 | level((c >> 16) & 255) << 16;
     }
 };

@@ -32,6 +32,7 @@ struct BandMap {
     uint32_t low, middle, high;
     uint32_t operator()(uint32_t v) const { return v <= kLowTop ? low : v <= kMiddleTop ? middle : high; }
 };
+KR32_MAPPING_ROWS(kBandRows, BandMap);
 
 }  // namespace
 }  // namespace kr32
@@ -45,7 +46,7 @@ KR32_EXPORT int32_t KR23DSystem(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrc
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     const BandMap map{GetSysColor(e->low), GetSysColor(e->middle), GetSysColor(e->high)};
     // The result starts at the destination's origin: (x - L, y - T).
-    run_moved_mapping(hDestDC, hSrcDC, r, -r.left, -r.top, map,
+    run_moved_mapping(hDestDC, hSrcDC, r, -r.left, -r.top, map, kBandRows,
                       [&e](uint32_t v) { return GetSysColor(element_for(v, *e)); });
     return 0;
 }

@@ -1,10 +1,13 @@
 // KR2XRay: a black-and-white map of where the brightness class changes.
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 
 namespace kr32 {
@@ -37,6 +40,84 @@ void walk_by_call(HDC dest, HDC src, const Rect& r, int32_t rule) {
     }
 }
 
+KR32_VECTOR_CLONES void classes_of(const uint32_t* __restrict px, size_t n, uint8_t* __restrict out) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = px[i];
+        out[i] = (c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255) >= 384;
+    }
+}
+
+// The rule's test on the upper neighbours alone, for pixels 1..n of the
+// class rows (index 0 is the column left of the walk): for rules 1 and 2
+// the pixel can be white only where this holds; for rule 3 it is white
+// wherever this holds.
+KR32_VECTOR_CLONES void upper_test(int32_t rule, const uint8_t* __restrict c, const uint8_t* __restrict up, size_t n,
+                                   uint8_t* __restrict out) {
+    for (size_t i = 1; i <= n; ++i) {
+        const uint8_t same_up = c[i] == up[i], same_diagonal = c[i] == up[i - 1];
+        out[i] = rule == 1 ? same_up : rule == 2 ? (same_up & same_diagonal) : (same_up | same_diagonal);
+    }
+}
+
+// Packs bytes of 0 or 1 into bits, 64 to a word; n is a multiple of 64.
+void pack_bits(const uint8_t* bytes, size_t n, uint64_t* words) {
+    for (size_t w = 0; w * 64 < n; ++w) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes + w * 64 + k * 8, 8);
+            // Each byte's low bit to bit k * 8 + j: the multiplication
+            // gathers the eight low bits into the top byte, in order.
+            word |= ((eight * 0x0102040810204080ull) >> 56) << (k * 8);
+        }
+        words[w] = word;
+    }
+}
+
+// The in-place row, 64 pixels at a time. With a the upper test and s the
+// inverted class of each pixel, rules 1 and 2 give r[i] = a[i] & (s[i] ^
+// r[i - 1]): within a run of a = 1 the results are a prefix XOR of s,
+// restarting after each a = 0. Rule 3, r[i] = a[i] | (s[i] ^ r[i - 1]), is
+// the same recurrence on the complements of r and a. `carry` is r just
+// before the word; returns the word of results.
+uint64_t chain_word(uint64_t a, uint64_t s, bool carry) {
+    uint64_t p = s;  // prefix XOR: bit i is s[0] ^ ... ^ s[i]
+    for (int k = 1; k < 64; k <<= 1) p ^= p << k;
+    // Where a run restarts (a = 0), r is 0; r[i] = p[i] ^ p[z] for the last
+    // restart z before i. Spread p[z] rightwards over each run, doubling
+    // the reach at each step; positions before the first restart take the
+    // carry.
+    const uint64_t restarts = ~a;
+    uint64_t value = p & restarts, known = restarts;
+    for (int k = 1; k < 64; k <<= 1) {
+        value |= (value << k) & ~known;
+        known |= known << k;
+    }
+    if (carry) value |= ~known;
+    return a & (p ^ value);
+}
+
+// Byte j of kSpread[v] is bit j of v: eight results unpacked at once.
+constexpr auto kSpread = [] {
+    std::array<uint64_t, 256> t{};
+    for (uint64_t v = 0; v < 256; ++v)
+        for (int j = 0; j < 8; ++j) t[v] |= ((v >> j) & 1) << (8 * j);
+    return t;
+}();
+
+// Words of results to bytes of 0 or 1; `bytes` has room for whole words.
+void unpack_bits(const uint64_t* words, size_t n, uint8_t* bytes) {
+    for (size_t w = 0; w * 64 < n; ++w)
+        for (size_t k = 0; k < 8; ++k) {
+            const uint64_t eight = kSpread[(words[w] >> (8 * k)) & 255];
+            std::memcpy(bytes + w * 64 + k * 8, &eight, 8);
+        }
+}
+
+KR32_VECTOR_CLONES void black_or_white(const uint8_t* __restrict white_bytes, size_t n, uint32_t* __restrict out) {
+    for (size_t i = 0; i < n; ++i) out[i] = (0u - white_bytes[i]) & 0x00FFFFFFu;
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -57,30 +138,68 @@ KR32_EXPORT int32_t KR2XRay(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     }
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
+    const size_t n = static_cast<size_t>(w.width());
+    const int32_t rule = Num >= 1 && Num <= 3 ? Num : 0;
     // In place, the left, upper and upper-left neighbours are results
     // already written (or pixels outside the walk, never written) and the
     // pixel itself is still the source. Those three come before the pixel
     // row by row just as column by column, so rows top to bottom give the
     // literal walk's result; between two surfaces nothing read is written.
     const bool in_place = d.row(0) == s.row(0);
-    const int32_t width = w.width();
-    std::vector<uint32_t> above(static_cast<size_t>(width) + 1), here(static_cast<size_t>(width) + 1);
-    std::vector<int32_t> up(static_cast<size_t>(width) + 1), cur(static_cast<size_t>(width) + 1);
+    // Class rows hold the column left of the walk at index 0. Byte rows are
+    // padded to whole 64-pixel words.
+    const size_t padded = (n + 63) / 64 * 64;
+    std::vector<uint32_t> pixels(n + 1);
+    std::vector<uint8_t> up(n + 1), cur(padded + 1), test(padded + 1), whites(padded);
+    std::vector<uint64_t> test_bits(padded / 64), class_bits(padded / 64), result(padded / 64);
+    // Classes of pixels [x, x + count) of row y, read straight from the
+    // surface where the whole stretch lies inside its clip.
+    const Rect clip = s.clip();
+    auto classes_at = [&](int32_t y, int32_t x, size_t count, uint8_t* out) {
+        if (y >= clip.top && y < clip.bottom && x >= clip.left && x + static_cast<int32_t>(count) <= clip.right) {
+            classes_of(s.row(y) + x, count, out);
+        } else {
+            s.fetch_row(y, x, static_cast<int32_t>(count), pixels.data());
+            classes_of(pixels.data(), count, out);
+        }
+    };
+    if (rule != 0) classes_at(w.top - 1, w.left - 1, n + 1, up.data());
     for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y - 1, w.left - 1, width + 1, above.data());
-        s.fetch_row(y, w.left - 1, width + 1, here.data());
-        for (int32_t i = 0; i <= width; ++i) {
-            up[static_cast<size_t>(i)] = brightness_class(above[static_cast<size_t>(i)]);
-            cur[static_cast<size_t>(i)] = brightness_class(here[static_cast<size_t>(i)]);
-        }
         uint32_t* out = d.row(y) + w.left;
-        int32_t left = cur[0];
-        for (int32_t i = 1; i <= width; ++i) {
-            const bool result = white(Num, cur[static_cast<size_t>(i)], left, up[static_cast<size_t>(i)],
-                                      up[static_cast<size_t>(i) - 1]);
-            out[i - 1] = result ? 0x00FFFFFFu : 0u;
-            left = in_place ? int32_t{result} : cur[static_cast<size_t>(i)];
+        if (rule == 0) {
+            std::fill(out, out + n, 0u);  // no rule: every pixel stays black
+            continue;
         }
+        classes_at(y, w.left - 1, n + 1, cur.data());
+        upper_test(rule, cur.data(), up.data(), n, test.data());
+        if (!in_place) {
+            for (size_t i = 1; i <= n; ++i) {
+                const uint8_t same_left = cur[i] == cur[i - 1];
+                whites[i - 1] = rule == 3 ? (test[i] | same_left) : (test[i] & same_left);
+            }
+            black_or_white(whites.data(), n, out);
+            std::swap(up, cur);  // the next row's upper neighbours: this row's source
+            continue;
+        }
+        // Pixels 1..n, packed; the padding past n is zero and its results unused.
+        std::fill(test.begin() + static_cast<ptrdiff_t>(n) + 1, test.end(), 0);
+        std::fill(cur.begin() + static_cast<ptrdiff_t>(n) + 1, cur.end(), 0);
+        pack_bits(test.data() + 1, padded, test_bits.data());
+        pack_bits(cur.data() + 1, padded, class_bits.data());
+        // Rule 3 runs on complements: its test and results are inverted.
+        const uint64_t flip = rule == 3 ? ~uint64_t{0} : 0;
+        bool carry = (cur[0] != 0) != (flip != 0);  // the pixel left of the walk, as read
+        for (size_t k = 0; k < padded / 64; ++k) {
+            result[k] = chain_word(test_bits[k] ^ flip, ~class_bits[k], carry);
+            carry = (result[k] >> 63) & 1;
+            result[k] ^= flip;
+        }
+        unpack_bits(result.data(), padded, whites.data());
+        black_or_white(whites.data(), n, out);
+        // The next row's upper neighbours are this row's results, and the
+        // pixel left of the walk, never written.
+        up[0] = cur[0];
+        std::copy(whites.begin(), whites.begin() + static_cast<ptrdiff_t>(n), up.begin() + 1);
     }
     d.mark_changed();
     return 0;

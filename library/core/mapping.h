@@ -115,7 +115,12 @@ void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const Mapping
 // write: rows top to bottom, each read whole before it is written, give
 // the literal walk's result.
 template <class Map, class Literal>
-void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy, const Map& map, Literal literal) {
+void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy, const Map& map,
+                       const MappingRows<Map>& rows, Literal literal) {
+    if (dx == 0 && dy == 0) {
+        run_mapping(dest, src, r, map, rows, literal);
+        return;
+    }
     if (r.empty()) return;
     SurfaceView d(dest), s(src);
     if (reference_path_forced() || !d.usable() || !s.usable()) {
@@ -129,8 +134,7 @@ void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy,
     std::vector<uint32_t> row(static_cast<size_t>(w.width()));
     for (int32_t y = w.top; y < w.bottom; ++y) {
         s.fetch_row(y, w.left, w.width(), row.data());
-        uint32_t* out = d.row(y + dy) + (w.left + dx);
-        for (int32_t i = 0; i < w.width(); ++i) out[i] = apply_map(map, row[static_cast<size_t>(i)], out[i]) & 0x00FFFFFFu;
+        rows.copy(d.row(y + dy) + (w.left + dx), row.data(), static_cast<size_t>(w.width()), map);
     }
     d.mark_changed();
 }

@@ -23,8 +23,7 @@ TEST(RasterEffects, NeonAndOpalescentUseTheLowerRightNeighbourAsItWas) {
     p.fill(0x336699);
     KR2Neon(p.dc(), 0, 0, p.dc(), 5, 5);
     for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 6; ++x)
-            EXPECT_EQ(p.at(x, y), x < 5 && y < 5 ? 0u : 0x336699u) << x << "," << y;
+        for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(p.at(x, y), x < 5 && y < 5 ? 0u : 0x336699u) << x << "," << y;
     Picture black(4, 4);
     KR2Opalescent(black.dc(), 0, 0, black.dc(), 3, 3);
     EXPECT_EQ(black.at(2, 2), 0xFFFFFFu);
@@ -114,12 +113,45 @@ TEST(RasterEffects, XRayRulesAndSizes) {
 
 TEST(RasterEffects, FrameRulesAndFastPaths) {
     const std::vector<kr32::test::NamedEffect> effects = {
-        {"invert", with(KR2Invert)},         {"neon", with(KR2Neon)},
-        {"opalescent", with(KR2Opalescent)}, {"precious 1", with(KR2Precious, 1)},
+        {"invert", with(KR2Invert)},          {"neon", with(KR2Neon)},
+        {"opalescent", with(KR2Opalescent)},  {"precious 1", with(KR2Precious, 1)},
         {"precious 2", with(KR2Precious, 2)}, {"precious 3", with(KR2Precious, 3)},
-        {"xray 1", with(KR2XRay, 1)},        {"xray 2", with(KR2XRay, 2)},
-        {"xray 3", with(KR2XRay, 3)},        {"xray 7", with(KR2XRay, 7)},
+        {"xray 1", with(KR2XRay, 1)},         {"xray 2", with(KR2XRay, 2)},
+        {"xray 3", with(KR2XRay, 3)},         {"xray 7", with(KR2XRay, 7)},
     };
     kr32::test::expect_frame_rules(effects);
     kr32::test::expect_fast_matches_reference(effects);
+}
+
+TEST(RasterEffects, XRayInPlaceAcrossMany64PixelWords) {
+    // The in-place rows are solved 64 pixels at a time; results carry from
+    // word to word.
+    // Random colours give short runs; a light picture with a few dark
+    // pixels gives runs that cross word boundaries.
+    auto sparse = [](Picture& p, uint32_t seed) {
+        std::mt19937 rng(seed);
+        p.fill(0xFFFFFF);
+        for (int32_t y = 0; y < p.height(); ++y)
+            for (int32_t x = 0; x < p.width(); ++x)
+                if (rng() % 50 == 0) p.put(x, y, 0x101010);
+    };
+    for (int32_t width : {63, 64, 65, 66, 129, 200}) {
+        for (int32_t rule : {1, 2, 3}) {
+            for (bool light : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " rule " << rule << (light ? " light" : ""));
+                Picture fast(width + 2, 6), slow(width + 2, 6);
+                const uint32_t seed = uint32_t(width * 10 + rule);
+                if (light) {
+                    sparse(fast, seed);
+                    sparse(slow, seed);
+                } else {
+                    fast.randomise(seed);
+                    slow.randomise(seed);
+                }
+                KR2XRay(fast.dc(), 1, 0, fast.dc(), width, 6, rule);
+                kr32::test::on_reference_path([&] { KR2XRay(slow.dc(), 1, 0, slow.dc(), width, 6, rule); });
+                ASSERT_EQ(fast.pixels(), slow.pixels());
+            }
+        }
+    }
 }
