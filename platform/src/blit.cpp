@@ -118,6 +118,25 @@ void apply_rows(const Target& dest, int32_t x, int32_t y, int32_t w, int32_t h, 
     }
 }
 
+// A transfer within one plain buffer. Each source row is copied aside just
+// before its destination row is written, and rows go in the order that
+// reaches every source row before any write lands on it: top to bottom when
+// the destination lies above the source (or level with it), else bottom to
+// top. So every pixel is read as it was before the call, without a copy of
+// the whole block.
+template <class Op>
+void within_buffer(PixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy, Op op) {
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    const bool downwards = y <= sy;
+    for (int32_t k = 0; k < h; ++k) {
+        const int32_t i = downwards ? k : h - 1 - k;
+        std::memcpy(row.data(), buffer.row(sy + i) + sx, static_cast<size_t>(w) * sizeof(uint32_t));
+        uint32_t* __restrict d = buffer.row(y + i) + x;
+        const uint32_t* __restrict s = row.data();
+        for (int32_t j = 0; j < w; ++j) d[j] = op(s[j], d[j]) & 0x00FFFFFF;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -145,6 +164,13 @@ KR32_PLATFORM_API BOOL BitBlt(HDC dest_dc, int32_t x, int32_t y, int32_t width, 
         const auto sx = static_cast<int32_t>(src_x + c0), sy = static_cast<int32_t>(src_y + r0);
         const auto w = static_cast<int32_t>(c1 - c0), h = static_cast<int32_t>(r1 - r0);
 
+        const bool plain = dest.type == Target::Type::Buffer && src.type == Target::Type::Buffer && !dest.clip &&
+                           !src.clip && !dest.read_only;
+        if (uses_source && plain && dest.buffer == src.buffer) {
+            within_buffer(*dest.buffer, dx, dy, w, h, sx, sy, op);
+            notify_changed(dest);
+            return;
+        }
         SourceBlock block;
         const bool need_block = uses_source && (may_share_pixels(dest, src) || src.clip);
         if (need_block && !snapshot(src, sx, sy, sx + w, sy + h, block)) {
