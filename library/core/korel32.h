@@ -120,6 +120,79 @@ int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
 int32_t KR2XRay(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
                 int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
 
+/* Every second row (T, T + 2, ...) shifted right by Num, walked right to
+ * left; up to Num columns beyond the rectangle are written. */
+int32_t KR2Blur(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Sharpened against the upper-left neighbour, divisor Num held to 2..5;
+ * the first column and row are not written. In place it reads its own
+ * results. */
+int32_t KR2Sharp(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                 int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Red mixed into green and blue: (G + R) / Num, (B + R) / Num, low 8 bits.
+ * Num 0: nothing drawn. */
+int32_t KR2Soften(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                  int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Relief of the red channel against the lower-right neighbour, tinted by
+ * Color. */
+int32_t KR2Emboss(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                  int32_t SrcWidth, int32_t SrcHeight, COLORREF Color);
+
+/* Black-and-white contours of brightness steps of 3 * Num, from a private
+ * copy; the first column and row are not written. Num 0: nothing drawn. */
+int32_t KR2Outline(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                   int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Packed difference of colour values at a random distance 2..Num + 1 (one
+ * draw per call). Num 0: nothing drawn. */
+int32_t KR2Laser(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                 int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Each pixel from a random distance down and right (one draw per pixel,
+ * column by column); the last Num columns and rows are not written. */
+int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                   int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Red from below, green from the right, blue diagonally, at a random
+ * multiple of Num (one draw per call). */
+int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                  int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Columns moved vertically by sin(x) * Num - 3, from Num columns and rows in. */
+int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Only the absolute lattice of spacing Num kept, the rest in the source's
+ * pixel (1, 1). Num 0: nothing drawn. */
+int32_t KR2Grid(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Num x Num blocks of averaged colour, aligned to the right and bottom
+ * edges. Num <= 0: nothing drawn. */
+int32_t KR2Mosaic(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                  int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Faded Num percent toward the destination's pixel (1, 1). */
+int32_t KR2Evanescent(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                      int32_t SrcWidth, int32_t Height, int32_t Num);
+
+/* Folded grey bands, factor Num (at least 2). */
+int32_t KR2Ghost(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                 int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Tinted half way toward Color and lit (Num 1) or darkened (Num 2) by a
+ * light starting at SelLux that falls by 5 every third absolute column;
+ * other Num: nothing drawn. */
+int32_t KR2TubeLight(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
+                     int32_t SrcWidth, int32_t SrcHeight, COLORREF Color, int32_t SelLux, int32_t Num);
+
+/* A disc of light of radius Num and colour Color added around (PtX, Pty) of
+ * the destination. */
+int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t Num, COLORREF Color);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,6 +23,16 @@ struct CallPixels {
 // rectangle, read once before the walk.
 inline uint32_t reference_pixel(HDC dc) { return GetPixel(dc, 1, 1); }
 
+// The platform's rules (invalid colour outside, writes outside dropped,
+// top byte dropped) over a pixel view, without a call per pixel: literal
+// walks whose order must stay as stated run on it at memory speed.
+class SurfaceView;
+struct ViewPixels {
+    const SurfaceView& view;
+    uint32_t get(int32_t x, int32_t y) const;
+    void set(int32_t x, int32_t y, uint32_t c) const;
+};
+
 // A surface's pixel view, held for the length of a call. usable() is false
 // when the surface has no view (the screen, a bad handle) or a clip that is
 // not a rectangle; the effect then takes the per-call path.
@@ -40,6 +50,13 @@ public:
     uint32_t* row(int32_t y) const { return view_.base + static_cast<intptr_t>(y) * view_.stride; }
     // Copies pixels [x, x + n) of row y, the invalid colour outside the clip.
     void fetch_row(int32_t y, int32_t x, int32_t n, uint32_t* out) const;
+    bool inside(int32_t x, int32_t y) const {
+        return x >= view_.clip_left && x < view_.clip_right && y >= view_.clip_top && y < view_.clip_bottom;
+    }
+    uint32_t get(int32_t x, int32_t y) const { return inside(x, y) ? row(y)[x] : 0xFFFFFFFFu; }
+    void set(int32_t x, int32_t y, uint32_t c) const {
+        if (inside(x, y)) row(y)[x] = c & 0x00FFFFFFu;
+    }
     // Hosts are told of the change when the view is released.
     void mark_changed() { changed_ = true; }
 
@@ -49,6 +66,9 @@ private:
     bool locked_;
     bool changed_ = false;
 };
+
+inline uint32_t ViewPixels::get(int32_t x, int32_t y) const { return view.get(x, y); }
+inline void ViewPixels::set(int32_t x, int32_t y, uint32_t c) const { view.set(x, y, c); }
 
 // Tests and benchmarks switch the calling thread to the per-call path to
 // compare it with the fast paths.

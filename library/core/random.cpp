@@ -3,12 +3,70 @@
 namespace kr32 {
 
 namespace {
+
 thread_local uint32_t state = 1;
-}
+
+constexpr uint32_t kMultiplier = 214013u, kIncrement = 2531011u;
+
+// Sixteen lanes, each kLanes steps ahead of the one before it wraps: one
+// step of a lane is kLanes steps of the generator, s -> s * a + c with
+// (a, c) the step composed kLanes times. All arithmetic is modulo 2^32.
+constexpr size_t kLanes = 16;
+struct Jump {
+    uint32_t a = 1, c = 0;
+};
+constexpr Jump kJump = [] {
+    Jump j;
+    for (size_t i = 0; i < kLanes; ++i) j = {j.a * kMultiplier, j.c * kMultiplier + kIncrement};
+    return j;
+}();
+
+}  // namespace
 
 int32_t random_draw() {
-    state = state * 214013u + 2531011u;
+    state = state * kMultiplier + kIncrement;
     return static_cast<int32_t>((state >> 16) & 0x7FFF);
+}
+
+namespace {
+
+// Draws whole groups of kLanes from `s`; returns how many were made. (A
+// clone set of its own: clones of an exported-looking function would
+// escape the library's hidden visibility.)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+size_t draw_in_lanes(uint32_t& s, int32_t* out, size_t n) {
+    if (n < kLanes) return 0;
+    // lanes[j] is the state after draw i + j.
+    uint32_t lanes[kLanes];
+    uint32_t t = s;
+    for (size_t j = 0; j < kLanes; ++j) lanes[j] = t = t * kMultiplier + kIncrement;
+    uint32_t last = s;
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        last = lanes[kLanes - 1];
+        for (size_t j = 0; j < kLanes; ++j) {
+            out[i + j] = static_cast<int32_t>((lanes[j] >> 16) & 0x7FFF);
+            lanes[j] = lanes[j] * kJump.a + kJump.c;
+        }
+    }
+    s = last;
+    return i;
+}
+
+}  // namespace
+
+void random_draws(int32_t* out, size_t n) {
+    for (size_t i = draw_in_lanes(state, out, n); i < n; ++i) out[i] = random_draw();
+}
+
+void random_skip(uint64_t n) {
+    // The step s -> s * a + c composed with itself by repeated squaring.
+    uint32_t a = kMultiplier, c = kIncrement;
+    for (; n > 0; n >>= 1) {
+        if (n & 1) state = state * a + c;
+        c = c * a + c;
+        a = a * a;
+    }
 }
 
 }  // namespace kr32

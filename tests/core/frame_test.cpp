@@ -74,3 +74,35 @@ TEST(Scratch, ReleasesItsSurfaceAndBitmap) {
     kr32::ScratchSurface huge(like.dc(), 70000, 8);
     EXPECT_FALSE(huge.ok());
 }
+
+TEST(Random, BatchedDrawsContinueTheSameSequence) {
+    // Drawn in one batch or one by one, the thread sees the same numbers.
+    for (size_t n : {0u, 5u, 16u, 17u, 100u, 1000u}) {
+        std::vector<int32_t> one_by_one, batched(n), after(2);
+        std::thread([&] {
+            for (size_t i = 0; i < n + 2; ++i) one_by_one.push_back(kr32::random_draw());
+        }).join();
+        std::thread([&] {
+            kr32::random_draws(batched.data(), n);
+            after[0] = kr32::random_draw();
+            after[1] = kr32::random_draw();
+        }).join();
+        batched.insert(batched.end(), after.begin(), after.end());
+        EXPECT_EQ(batched, one_by_one) << n;
+    }
+}
+
+TEST(Random, SkippingMatchesDrawing) {
+    for (uint64_t n : {0u, 1u, 2u, 7u, 1000u, 123457u}) {
+        int32_t drawn = 0, skipped = 0;
+        std::thread([&] {
+            for (uint64_t i = 0; i < n; ++i) kr32::random_draw();
+            drawn = kr32::random_draw();
+        }).join();
+        std::thread([&] {
+            kr32::random_skip(n);
+            skipped = kr32::random_draw();
+        }).join();
+        EXPECT_EQ(drawn, skipped) << n;
+    }
+}

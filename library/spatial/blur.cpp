@@ -1,0 +1,65 @@
+// KR2Blur: every second row shifted right, an interlaced smear.
+#include <algorithm>
+#include <vector>
+
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// Rows T, T + 2, ...; in each, x from the rectangle's last column down to
+// L + Num - 1 (not below 0), source (x, y) written at (x + Num, y).
+// Positions are 64-bit: Num is used whole.
+template <class Pixels>
+void blur_walk(const Pixels& d, const Pixels& s, const Rect& r, int32_t num) {
+    const int64_t low = std::max<int64_t>(int64_t{r.left} + num - 1, 0);
+    for (int32_t y = r.top; y < r.bottom; y += 2) {
+        for (int64_t x = int64_t{r.right} - 1; x >= low; --x) {
+            const uint32_t c = s.get(static_cast<int32_t>(x), y);
+            const int64_t to = x + num;
+            if (to >= INT32_MIN && to <= INT32_MAX) d.set(static_cast<int32_t>(to), y, c);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Blur(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                            int32_t Num) {
+    const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    if (r.empty()) return 0;
+    SurfaceView d(hDestDC), s(hSrcDC);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        blur_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, Num);
+        return 0;
+    }
+    d.mark_changed();
+    if (Num < 0) {
+        // Shifting left, an in-place row reads what it wrote: keep the walk.
+        blur_walk(ViewPixels{d}, ViewPixels{s}, r, Num);
+        return 0;
+    }
+    // Shifting right (or not at all), the row is read right to left ahead of
+    // every write, so each row becomes a copy of the row as it was.
+    const int64_t low = int64_t{r.left} + Num - 1, high = int64_t{r.right} - 1;
+    if (low > high) return 0;
+    const Rect dc = d.clip();
+    // Destination columns [low + Num, high + Num] limited to the clip.
+    const int64_t first = std::max<int64_t>(low + Num, dc.left), last = std::min<int64_t>(high + Num, dc.right - 1);
+    if (first > last) return 0;
+    const auto count = static_cast<int32_t>(last - first + 1);
+    std::vector<uint32_t> row(static_cast<size_t>(count));
+    for (int32_t y = r.top; y < r.bottom; y += 2) {
+        if (y < dc.top || y >= dc.bottom) continue;
+        s.fetch_row(y, static_cast<int32_t>(first - Num), count, row.data());
+        uint32_t* out = d.row(y) + first;
+        for (int32_t i = 0; i < count; ++i) out[i] = row[static_cast<size_t>(i)] & 0x00FFFFFFu;
+    }
+    return 0;
+}

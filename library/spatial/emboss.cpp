@@ -1,0 +1,61 @@
+// KR2Emboss: relief of the red channel, tinted by a colour.
+#include <cstdlib>
+#include <vector>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "mapping.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// v = |a - b + 128| from the reds of the pixel and of its lower-right
+// neighbour; the three channels from the same unclamped v, then clamped.
+struct Relief {
+    int32_t green_shift, blue_shift;  // Cg - Cr and Cb - Cr
+    uint32_t operator()(uint32_t c, uint32_t lower_right) const {
+        const int32_t v = std::abs(red(c) - red(lower_right) + 128);
+        return rgb(clamp255(v), clamp255(v + green_shift), clamp255(v + blue_shift));
+    }
+};
+
+KR32_VECTOR_CLONES void relief_row(uint32_t* __restrict out, const uint32_t* __restrict cur,
+                                   const uint32_t* __restrict below_right, size_t n, Relief relief) {
+    for (size_t i = 0; i < n; ++i) out[i] = relief(cur[i], below_right[i]);
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Emboss(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+                              int32_t SrcHeight, COLORREF Color) {
+    const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    if (r.empty()) return 0;
+    const Relief relief{green(Color) - red(Color), blue(Color) - red(Color)};
+    SurfaceView d(hDestDC), s(hSrcDC);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        const CallPixels dc{hDestDC}, sc{hSrcDC};
+        for (int32_t x = r.left; x < r.right; ++x)
+            for (int32_t y = r.top; y < r.bottom; ++y) dc.set(x, y, relief(sc.get(x, y), sc.get(x + 1, y + 1)));
+        return 0;
+    }
+    // The lower-right neighbour is read before it is written, so an
+    // in-place run reads only original pixels: rows top to bottom, each
+    // read before it is written, give the literal result.
+    const Rect w = intersect(r, d.clip());
+    if (w.empty()) return 0;
+    const auto n = static_cast<size_t>(w.width());
+    std::vector<uint32_t> cur(n), below(n);
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        s.fetch_row(y, w.left, w.width(), cur.data());
+        s.fetch_row(y + 1, w.left + 1, w.width(), below.data());
+        relief_row(d.row(y) + w.left, cur.data(), below.data(), n, relief);
+    }
+    d.mark_changed();
+    return 0;
+}

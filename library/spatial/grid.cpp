@@ -1,0 +1,40 @@
+// KR2Grid: a lattice of pixels kept on a plain background.
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Grid(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                            int32_t Num) {
+    if (Num == 0) return 0;  // no spacing: nothing drawn
+    const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    if (r.empty()) return 0;
+    // The lattice is absolute: x mod Num = 0 and y mod Num = 0 (x, y >= 0,
+    // so a negative Num acts as its magnitude; INT_MIN keeps only 0).
+    const uint32_t background = reference_pixel(hSrcDC);
+    auto on_lattice = [Num](int32_t v) { return v % Num == 0; };
+    SurfaceView d(hDestDC), s(hSrcDC);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        for (int32_t x = r.left; x < r.right; ++x)
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                SetPixelV(hDestDC, x, y, on_lattice(x) && on_lattice(y) ? GetPixel(hSrcDC, x, y) : background);
+        return 0;
+    }
+    // Each pixel reads only itself: any order gives the literal result.
+    const Rect w = intersect(r, d.clip());
+    if (w.empty()) return 0;
+    const uint32_t plain = background & 0x00FFFFFFu;
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        uint32_t* out = d.row(y);
+        if (!on_lattice(y)) {
+            for (int32_t x = w.left; x < w.right; ++x) out[x] = plain;
+            continue;
+        }
+        for (int32_t x = w.left; x < w.right; ++x) out[x] = on_lattice(x) ? s.get(x, y) & 0x00FFFFFFu : plain;
+    }
+    d.mark_changed();
+    return 0;
+}

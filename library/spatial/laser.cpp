@@ -1,0 +1,63 @@
+// KR2Laser: the difference of whole colour values at a random distance.
+#include <vector>
+
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "mapping.h"
+#include "pixels.h"
+#include "random.h"
+
+namespace kr32 {
+namespace {
+
+// v = |a - ((b + c) >> 1)| on packed values: an unsigned sum halved by an
+// unsigned shift, then a signed subtraction and absolute value (negated as
+// unsigned, so that the most negative value stays itself instead of
+// overflowing). Carries and borrows cross the channels on purpose.
+uint32_t laser(uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t diff = a - ((b + c) >> 1);
+    return static_cast<int32_t>(diff) < 0 ? 0u - diff : diff;
+}
+
+KR32_VECTOR_CLONES void laser_row(uint32_t* __restrict out, const uint32_t* __restrict below,
+                                  const uint32_t* __restrict right, const uint32_t* __restrict diagonal, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = laser(below[i], right[i], diagonal[i]) & 0x00FFFFFFu;
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Laser(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+                             int32_t SrcHeight, int32_t Num) {
+    if (Num == 0) return 0;  // no range: nothing drawn, nothing drawn from the generator
+    // One draw per call; r >= 0, so h lies in 2 .. |Num| + 1.
+    const int32_t h = random_draw() % Num + 2;
+    const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    if (r.empty()) return 0;
+    SurfaceView d(hDestDC), s(hSrcDC);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        const CallPixels dc{hDestDC}, sc{hSrcDC};
+        for (int32_t x = r.left; x < r.right; ++x)
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                dc.set(x, y, laser(sc.get(x, y + h), sc.get(x + h, y), sc.get(x + h, y + h)));
+        return 0;
+    }
+    // All three reads lie below or right of the pixel and are read before
+    // they are written: rows top to bottom, each read before it is
+    // written, give the literal result.
+    const Rect w = intersect(r, d.clip());
+    if (w.empty()) return 0;
+    const auto n = static_cast<size_t>(w.width());
+    std::vector<uint32_t> below(n), right(n), diagonal(n);
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        s.fetch_row(y + h, w.left, w.width(), below.data());
+        s.fetch_row(y, w.left + h, w.width(), right.data());
+        s.fetch_row(y + h, w.left + h, w.width(), diagonal.data());
+        laser_row(d.row(y) + w.left, below.data(), right.data(), diagonal.data(), n);
+    }
+    d.mark_changed();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// KR2Papers: the three channels taken from offset positions.
+#include <algorithm>
+#include <vector>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+#include "random.h"
+
+namespace kr32 {
+namespace {
+
+// Red from below, green from the right, blue diagonally, by d, each offset
+// stopping at the rectangle's last column and row.
+struct Offsets {
+    int64_t d, last_column, last_row;
+    int64_t column(int32_t x) const { return std::min(x + d, last_column); }
+    int64_t row(int32_t y) const { return std::min(y + d, last_row); }
+};
+
+uint32_t papers(uint32_t below, uint32_t right, uint32_t diagonal) {
+    return rgb(red(below), green(right), blue(diagonal));
+}
+
+template <class Pixels>
+uint32_t get64(const Pixels& p, int64_t x, int64_t y) {
+    const bool reachable = x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX;
+    return reachable ? p.get(static_cast<int32_t>(x), static_cast<int32_t>(y)) : 0xFFFFFFFFu;
+}
+
+template <class Pixels>
+void papers_walk(const Pixels& d, const Pixels& s, const Rect& r, const Offsets& o) {
+    for (int32_t x = r.left; x < r.right; ++x) {
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            const int64_t xs = o.column(x), ys = o.row(y);
+            d.set(x, y, papers(get64(s, x, ys), get64(s, xs, y), get64(s, xs, ys)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+                              int32_t SrcHeight, int32_t Num) {
+    // One draw per call, whatever the rectangle.
+    const int64_t d = int64_t{random_draw() % 4} * Num;
+    const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    if (r.empty()) return 0;
+    const Offsets o{d, int64_t{low16(Left)} + low16(SrcWidth) - 1, int64_t{low16(Top)} + low16(SrcHeight) - 1};
+    SurfaceView dv(hDestDC), sv(hSrcDC);
+    if (reference_path_forced() || !dv.usable() || !sv.usable()) {
+        papers_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, o);
+        return 0;
+    }
+    dv.mark_changed();
+    if (d < 0) {
+        // Reads up and left: in place they see earlier writes; keep the walk.
+        papers_walk(ViewPixels{dv}, ViewPixels{sv}, r, o);
+        return 0;
+    }
+    // Reads lie at or below and right of the pixel and are never written
+    // before they are read: rows top to bottom, each read before it is
+    // written, give the literal result.
+    const Rect w = intersect(r, dv.clip());
+    if (w.empty()) return 0;
+    const auto n = static_cast<size_t>(w.width());
+    // Source columns the row needs: w.left .. the offset of its last column.
+    const int64_t span64 = std::max<int64_t>(o.column(w.right - 1), w.right - 1) - w.left + 1;
+    const auto span = static_cast<int32_t>(std::min<int64_t>(span64, 1 << 20));
+    std::vector<uint32_t> here(static_cast<size_t>(span)), below(static_cast<size_t>(span));
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        const int64_t ys = o.row(y);
+        sv.fetch_row(y, w.left, span, here.data());
+        if (ys > INT32_MAX) std::fill(below.begin(), below.end(), 0xFFFFFFFFu);
+        else sv.fetch_row(static_cast<int32_t>(ys), w.left, span, below.data());
+        uint32_t* out = dv.row(y) + w.left;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t xs = o.column(w.left + static_cast<int32_t>(i)) - w.left;
+            const uint32_t right = xs < span ? here[static_cast<size_t>(xs)] : 0xFFFFFFFFu;
+            const uint32_t diagonal = xs < span ? below[static_cast<size_t>(xs)] : 0xFFFFFFFFu;
+            out[i] = papers(below[i], right, diagonal);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+// KR2Sharp: sharpening against the upper-left neighbour.
+#include <algorithm>
+#include <vector>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "mapping.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// c + (c - p) / n per channel, the division signed and truncating, clamped.
+template <int N>
+uint32_t sharpen(uint32_t c, uint32_t p) {
+    auto ch = [](int32_t a, int32_t b) { return clamp255(a + (a - b) / N); };
+    return rgb(ch(red(c), red(p)), ch(green(c), green(p)), ch(blue(c), blue(p)));
+}
+
+template <int N>
+KR32_VECTOR_CLONES void sharpen_row(uint32_t* __restrict out, const uint32_t* __restrict cur,
+                                    const uint32_t* __restrict upper_left, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = sharpen<N>(cur[i], upper_left[i]);
+}
+
+template <int N>
+void run(HDC dest, HDC src, const Rect& r) {
+    SurfaceView d(dest), s(src);
+    if (reference_path_forced() || !d.usable() || !s.usable()) {
+        const CallPixels dc{dest}, sc{src};
+        for (int32_t x = r.left; x < r.right; ++x)
+            for (int32_t y = r.top; y < r.bottom; ++y) dc.set(x, y, sharpen<N>(sc.get(x, y), sc.get(x - 1, y - 1)));
+        return;
+    }
+    // In place the upper-left neighbour is already sharpened (or lies
+    // outside the walk) and the pixel itself is not: the neighbour comes
+    // before the pixel row by row as column by column, so rows top to
+    // bottom give the literal walk's result.
+    const Rect w = intersect(r, d.clip());
+    if (w.empty()) return;
+    const auto n = static_cast<size_t>(w.width());
+    std::vector<uint32_t> cur(n), upper(n);
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        s.fetch_row(y - 1, w.left - 1, w.width(), upper.data());
+        s.fetch_row(y, w.left, w.width(), cur.data());
+        sharpen_row<N>(d.row(y) + w.left, cur.data(), upper.data(), n);
+    }
+    d.mark_changed();
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Sharp(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                             int32_t Num) {
+    // The walk starts one column and one row in.
+    Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
+    r.left += 1;
+    r.top += 1;
+    if (r.empty()) return 0;
+    switch (std::clamp(Num, 2, 5)) {
+        case 2: run<2>(hDestDC, hSrcDC, r); break;
+        case 3: run<3>(hDestDC, hSrcDC, r); break;
+        case 4: run<4>(hDestDC, hSrcDC, r); break;
+        default: run<5>(hDestDC, hSrcDC, r); break;
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+// KR2SpotLight: a round coloured light added around a point.
+#include <algorithm>
+#include <cmath>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// Adds trunc((1 - f) * C) per channel, f = sqrt(d2) / R, capped at 255.
+uint32_t add_light(uint32_t p, uint32_t colour, int64_t d2, int32_t radius) {
+    const double f = std::sqrt(static_cast<double>(d2)) / radius;
+    auto ch = [f](int32_t v, int32_t c) { return std::min(v + static_cast<int32_t>((1.0 - f) * c), 255); };
+    return rgb(ch(red(p), red(colour)), ch(green(p), green(colour)), ch(blue(p), blue(colour)));
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t Num, COLORREF Color) {
+    if (Num <= 0) return 0;  // a radius of 0 or below lights nothing
+    const int64_t x0 = low16(PtX), y0 = low16(Pty), radius = Num;
+    // The square around the point, its start raised to 0; no surface
+    // reaches column or row 65535, so the walk stops there.
+    const auto left = static_cast<int32_t>(std::max<int64_t>(x0 - radius, 0));
+    const auto top = static_cast<int32_t>(std::max<int64_t>(y0 - radius, 0));
+    const auto right = static_cast<int32_t>(std::min<int64_t>(x0 + radius, 65535));
+    const auto bottom = static_cast<int32_t>(std::min<int64_t>(y0 + radius, 65535));
+    const Rect square{left, top, right, bottom};
+    if (square.empty()) return 0;
+    const int64_t r2 = radius * radius;
+    auto d2 = [&](int32_t x, int32_t y) { return (x0 - x) * (x0 - x) + (y0 - y) * (y0 - y); };
+    SurfaceView d(hDestDC);
+    if (reference_path_forced() || !d.usable()) {
+        for (int32_t x = square.left; x < square.right; ++x) {
+            for (int32_t y = square.top; y < square.bottom; ++y) {
+                const int64_t dd = d2(x, y);
+                if (dd > r2) continue;
+                SetPixelV(hDestDC, x, y, add_light(GetPixel(hDestDC, x, y), Color, dd, Num));
+            }
+        }
+        return 0;
+    }
+    // Each pixel reads and writes only itself: any order gives the literal
+    // result. Pixels outside the clip read the invalid colour and their
+    // writes are dropped, so only the clipped square is visited.
+    const Rect w = intersect(square, d.clip());
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        uint32_t* row = d.row(y);
+        for (int32_t x = w.left; x < w.right; ++x) {
+            const int64_t dd = d2(x, y);
+            if (dd <= r2) row[x] = add_light(row[x], Color, dd, Num);
+        }
+    }
+    d.mark_changed();
+    return 0;
+}
