@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/paths.h"
@@ -43,13 +44,13 @@ inline uint32_t one_pixel(const Effect& effect, uint32_t colour) {
 
 // The fast paths against the per-call walk on seeded random pictures, in
 // place and between two surfaces, with rectangles inside, touching and
-// crossing the edges.
+// crossing the edges (and one much larger than both pictures).
 inline void expect_fast_matches_reference(const std::vector<NamedEffect>& effects) {
     struct Area {
         int32_t left, top, width, height;
     };
     const Area areas[] = {{0, 0, 37, 23}, {3, 5, 17, 11}, {30, 18, 20, 20}, {36, 0, 1, 23}, {0, 22, 37, 1},
-                          {1, 1, 2, 2},   {40, 40, 5, 5}};
+                          {1, 1, 2, 2},   {40, 40, 5, 5}, {2, 1, 300, 200}};
     uint32_t seed = 1;
     for (const NamedEffect& e : effects) {
         for (const Area& a : areas) {
@@ -63,8 +64,12 @@ inline void expect_fast_matches_reference(const std::vector<NamedEffect>& effect
                 ++seed;
                 const HDC fast_src = in_place ? fast.dc() : src.dc();
                 const HDC slow_src = in_place ? slow.dc() : src.dc();
-                e.effect(fast.dc(), a.left, a.top, fast_src, a.width, a.height);
-                on_reference_path([&] { e.effect(slow.dc(), a.left, a.top, slow_src, a.width, a.height); });
+                // Each on a fresh thread, so that random effects draw the
+                // same numbers on both paths.
+                std::thread([&] { e.effect(fast.dc(), a.left, a.top, fast_src, a.width, a.height); }).join();
+                std::thread([&] {
+                    on_reference_path([&] { e.effect(slow.dc(), a.left, a.top, slow_src, a.width, a.height); });
+                }).join();
                 ASSERT_EQ(fast.pixels(), slow.pixels());
             }
         }
@@ -79,16 +84,22 @@ inline void expect_frame_rules(const std::vector<NamedEffect>& effects) {
         Picture a(20, 20), b(20, 20);
         a.randomise(9);
         b.randomise(9);
-        EXPECT_EQ(e.effect(0, 0, 0, 0, 0, 0), 0);
-        EXPECT_EQ(e.effect(0xBAD, 1, 1, a.dc(), 5, 5), 0);
-        EXPECT_EQ(e.effect(0, 1, 1, a.dc(), 5, 5), 0);
+        // Each call on a fresh thread, so that random effects draw alike.
+        auto run = [&](HDC d, int32_t l, int32_t t, HDC s, int32_t w, int32_t h) {
+            int32_t result = -1;
+            std::thread([&] { result = e.effect(d, l, t, s, w, h); }).join();
+            return result;
+        };
+        EXPECT_EQ(run(0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(run(0xBAD, 1, 1, a.dc(), 5, 5), 0);
+        EXPECT_EQ(run(0, 1, 1, a.dc(), 5, 5), 0);
         EXPECT_EQ(a.pixels(), b.pixels()) << "a bad destination took pixels";
-        e.effect(a.dc(), 10, 3, a.dc(), 5, 6);
-        e.effect(b.dc(), 65536 + 10, 65536 * 7 + 3, b.dc(), 65536 + 5, -65536 + 6);
+        run(a.dc(), 10, 3, a.dc(), 5, 6);
+        run(b.dc(), 65536 + 10, 65536 * 7 + 3, b.dc(), 65536 + 5, -65536 + 6);
         EXPECT_EQ(a.pixels(), b.pixels()) << "coordinates beyond 16 bits";
         const auto before = a.pixels();
-        e.effect(a.dc(), 0, 0, a.dc(), 65536, 20);
-        e.effect(a.dc(), 0, 0, a.dc(), 20, 131072);
+        run(a.dc(), 0, 0, a.dc(), 65536, 20);
+        run(a.dc(), 0, 0, a.dc(), 20, 131072);
         EXPECT_EQ(a.pixels(), before) << "a zero 16-bit size drew";
     }
 }
