@@ -28,6 +28,7 @@ void register_export(const std::string& name, Export run);
 
 // Each family's exports.
 void register_colour_exports();
+void register_spatial_exports();
 
 // Runs every registered benchmark, then prints for each export its
 // Mpixel/s, its fraction of the baseline loop and its multiple of the

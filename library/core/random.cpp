@@ -59,14 +59,19 @@ void random_draws(int32_t* out, size_t n) {
     for (size_t i = draw_in_lanes(state, out, n); i < n; ++i) out[i] = random_draw();
 }
 
-void random_skip(uint64_t n) {
-    // The step s -> s * a + c composed with itself by repeated squaring.
-    uint32_t a = kMultiplier, c = kIncrement;
+RandomJump RandomJump::of(uint64_t n) {
+    // The step composed with itself by repeated squaring.
+    RandomJump result, power{kMultiplier, kIncrement};
     for (; n > 0; n >>= 1) {
-        if (n & 1) state = state * a + c;
-        c = c * a + c;
-        a = a * a;
+        if (n & 1) result = {result.a * power.a, result.c * power.a + power.c};
+        power = {power.a * power.a, power.c * power.a + power.c};
     }
+    return result;
 }
+
+void random_skip(uint64_t n) { state = RandomJump::of(n).apply(state); }
+
+uint32_t random_state() { return state; }
+void set_random_state(uint32_t s) { state = s; }
 
 }  // namespace kr32

@@ -17,4 +17,19 @@ void random_draws(int32_t* out, size_t n);
 // Advances the calling thread's state by n draws without making them.
 void random_skip(uint64_t n);
 
+// The calling thread's state, for effects that make their draws out of
+// order (see RandomJump) and then set the state the draws leave behind.
+uint32_t random_state();
+void set_random_state(uint32_t state);
+
+// The draw a state gives.
+constexpr int32_t draw_of(uint32_t state) { return static_cast<int32_t>((state >> 16) & 0x7FFF); }
+
+// The generator's step taken n times, as one map state -> state * a + c.
+struct RandomJump {
+    uint32_t a = 1, c = 0;
+    static RandomJump of(uint64_t n);
+    uint32_t apply(uint32_t state) const { return state * a + c; }
+};
+
 }  // namespace kr32

@@ -66,31 +66,55 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
         return 0;
     }
     // Reads lie down and right (or on the pixel itself) and are never
-    // written before they are read. So the walk may go in strips of columns,
-    // row by row within a strip, as long as each pixel gets the draw the
-    // column-by-column walk would give it. Strips outside the destination's
-    // clip only advance the generator.
-    const auto rows = static_cast<size_t>(w.bottom - w.top);
-    const Rect clip = d.clip();
-    constexpr int32_t kStrip = 16;
-    std::vector<int32_t> draws;
-    const ViewPixels dv{d}, sv{s};
-    for (int32_t x0 = w.left; x0 < w.right; x0 += kStrip) {
-        const int32_t x1 = std::min(x0 + kStrip, w.right);
-        const auto cols = static_cast<size_t>(x1 - x0);
-        if (x1 <= clip.left || x0 >= clip.right) {
-            random_skip(uint64_t{cols} * rows);
-            continue;
-        }
-        draws.resize(cols * rows);
-        random_draws(draws.data(), draws.size());
-        const int32_t y0 = std::max(w.top, clip.top), y1 = std::min(w.bottom, clip.bottom);
-        for (int32_t y = y0; y < y1; ++y) {
-            for (int32_t x = x0; x < x1; ++x) {
-                const int32_t draw = draws[static_cast<size_t>(x - x0) * rows + static_cast<size_t>(y - w.top)];
-                copy_displaced(dv, sv, x, y, displacement(Num, draw));
+    // written before they are read, so rows top to bottom give the literal
+    // result as long as each pixel gets the draw the column-by-column walk
+    // gives it: draw k = (x - left) * rows + (y - top), made from the state
+    // k + 1 steps on, with the steps jumped rather than taken one by one.
+    const uint64_t rows = static_cast<uint64_t>(w.bottom - w.top);
+    const uint32_t start = random_state();
+    const Rect area = intersect({w.left, w.top, w.right, w.bottom}, d.clip());
+    if (!area.empty()) {
+        const auto n = static_cast<size_t>(area.width());
+        constexpr size_t kLanes = 16;
+        RandomJump lane_offset[kLanes];
+        for (size_t j = 0; j < kLanes; ++j) lane_offset[j] = RandomJump::of(j * rows);
+        const RandomJump lane_step = RandomJump::of(kLanes * rows);
+        // The displacement of each draw depends only on draw mod 9.
+        int64_t shift[9];
+        for (int32_t k = 0; k < 9; ++k) shift[k] = displacement(Num, k);
+        std::vector<int32_t> draws(n + kLanes);
+        const ViewPixels dv{d}, sv{s};
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            const uint64_t first = static_cast<uint64_t>(area.left - w.left) * rows + static_cast<uint64_t>(y - w.top);
+            const uint32_t base = RandomJump::of(first + 1).apply(start);
+            uint32_t lanes[kLanes];
+            for (size_t j = 0; j < kLanes; ++j) lanes[j] = lane_offset[j].apply(base);
+            for (size_t i = 0; i < n; i += kLanes) {
+                for (size_t j = 0; j < kLanes; ++j) {
+                    draws[i + j] = draw_of(lanes[j]);
+                    lanes[j] = lane_step.apply(lanes[j]);
+                }
+            }
+            // Where every displacement stays inside the source's clip, read
+            // straight from its rows; elsewhere through the clipped reads.
+            const Rect sc = s.clip();
+            const int64_t reach = shift[8];  // the largest displacement
+            int32_t inner_left = area.right, inner_right = area.right;
+            if (y >= sc.top && y + reach < sc.bottom) {
+                inner_left = std::clamp(sc.left, area.left, area.right);
+                inner_right = static_cast<int32_t>(std::clamp<int64_t>(sc.right - reach, inner_left, area.right));
+            }
+            uint32_t* out = d.row(y);
+            for (int32_t x = area.left; x < area.right; ++x) {
+                const int64_t e = shift[static_cast<uint32_t>(draws[static_cast<size_t>(x - area.left)]) % 9];
+                if (x >= inner_left && x < inner_right) {
+                    out[x] = s.row(y + static_cast<int32_t>(e))[x + e] & 0x00FFFFFFu;
+                } else {
+                    copy_displaced(dv, sv, x, y, e);
+                }
             }
         }
     }
+    set_random_state(RandomJump::of(static_cast<uint64_t>(w.right - w.left) * rows).apply(start));
     return 0;
 }

@@ -106,3 +106,10 @@ TEST(Random, SkippingMatchesDrawing) {
         EXPECT_EQ(drawn, skipped) << n;
     }
 }
+
+TEST(Random, JumpsComposeTheStep) {
+    uint32_t s = 12345;
+    for (int i = 0; i < 1000; ++i) s = s * 214013u + 2531011u;
+    EXPECT_EQ(kr32::RandomJump::of(1000).apply(12345), s);
+    EXPECT_EQ(kr32::RandomJump::of(0).apply(777), 777u);
+}
