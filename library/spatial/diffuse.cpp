@@ -5,6 +5,7 @@
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 #include "random.h"
 
@@ -44,6 +45,41 @@ void diffuse_walk(const Pixels& d, const Pixels& s, const Walk& w, int32_t num) 
         for (int32_t y = w.top; y < w.bottom; ++y) copy_displaced(d, s, x, y, displacement(num, random_draw()));
 }
 
+constexpr size_t kLanes = 16;
+
+// The draws of pixels 0..n-1 of a row: pixel 0's state is `base`, each
+// next pixel's lies `rows` steps further on. Sixteen lanes, each jumping
+// sixteen pixels at a time.
+KR32_VECTOR_CLONES void draws_along_row(uint32_t base, const RandomJump* lane_offset, RandomJump lane_step,
+                                        int32_t* __restrict out, size_t n) {
+    uint32_t lanes[kLanes];
+    for (size_t j = 0; j < kLanes; ++j) lanes[j] = lane_offset[j].apply(base);
+    for (size_t i = 0; i < n; i += kLanes) {
+        for (size_t j = 0; j < kLanes; ++j) {
+            out[i + j] = draw_of(lanes[j]);
+            lanes[j] = lane_step.apply(lanes[j]);
+        }
+    }
+}
+
+// Each pixel takes one of nine reads, chosen by its draw mod 9. All nine
+// are loaded from contiguous rows and the chosen one kept, which
+// vectorises without gathers.
+KR32_VECTOR_CLONES void displaced_row(uint32_t* __restrict out, const uint32_t* __restrict ring,
+                                      const int32_t* __restrict offset, const int32_t* __restrict draws, int32_t n) {
+    const uint32_t* from[9];
+    for (int k = 0; k < 9; ++k) from[k] = ring + offset[k];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t pick = static_cast<uint32_t>(draws[i]) % 9;
+        uint32_t v = 0;
+        for (uint32_t k = 0; k < 9; ++k) {
+            const uint32_t read = from[k][i];  // loaded whatever the pick: no branch
+            v |= pick == k ? read : 0u;
+        }
+        out[i] = v & 0x00FFFFFFu;
+    }
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -75,7 +111,6 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
     const Rect area = intersect({w.left, w.top, w.right, w.bottom}, d.clip());
     if (!area.empty()) {
         const auto n = static_cast<size_t>(area.width());
-        constexpr size_t kLanes = 16;
         RandomJump lane_offset[kLanes];
         for (size_t j = 0; j < kLanes; ++j) lane_offset[j] = RandomJump::of(j * rows);
         const RandomJump lane_step = RandomJump::of(kLanes * rows);
@@ -83,36 +118,41 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
         int64_t shift[9];
         for (int32_t k = 0; k < 9; ++k) shift[k] = displacement(Num, k);
         std::vector<int32_t> draws(n + kLanes);
-        const ViewPixels dv{d}, sv{s};
+        // The source rows a row reads, y .. y + reach, kept in a ring of row
+        // copies (invalid colour outside the source's clip): one new row is
+        // fetched per row. In place those rows are not yet written when
+        // fetched, nor until they are used.
+        const auto reach = static_cast<int32_t>(shift[8]);
+        const size_t ring_rows = static_cast<size_t>(reach) + 1, width = n + static_cast<size_t>(reach);
+        std::vector<uint32_t> ring;
+        const bool use_ring = ring_rows * width <= (size_t{1} << 24);
+        if (use_ring) {
+            ring.resize(ring_rows * width);
+            for (int32_t k = 0; k < reach; ++k) {
+                const size_t slot = static_cast<size_t>(area.top + k) % ring_rows;
+                s.fetch_row(area.top + k, area.left, static_cast<int32_t>(width), ring.data() + slot * width);
+            }
+        }
         for (int32_t y = area.top; y < area.bottom; ++y) {
             const uint64_t first = static_cast<uint64_t>(area.left - w.left) * rows + static_cast<uint64_t>(y - w.top);
             const uint32_t base = RandomJump::of(first + 1).apply(start);
-            uint32_t lanes[kLanes];
-            for (size_t j = 0; j < kLanes; ++j) lanes[j] = lane_offset[j].apply(base);
-            for (size_t i = 0; i < n; i += kLanes) {
-                for (size_t j = 0; j < kLanes; ++j) {
-                    draws[i + j] = draw_of(lanes[j]);
-                    lanes[j] = lane_step.apply(lanes[j]);
-                }
+            draws_along_row(base, lane_offset, lane_step, draws.data(), n);
+            if (!use_ring) {
+                const ViewPixels dv{d}, sv{s};
+                for (size_t i = 0; i < n; ++i)
+                    copy_displaced(dv, sv, area.left + static_cast<int32_t>(i), y,
+                                   shift[static_cast<uint32_t>(draws[i]) % 9]);
+                continue;
             }
-            // Where every displacement stays inside the source's clip, read
-            // straight from its rows; elsewhere through the clipped reads.
-            const Rect sc = s.clip();
-            const int64_t reach = shift[8];  // the largest displacement
-            int32_t inner_left = area.right, inner_right = area.right;
-            if (y >= sc.top && y + reach < sc.bottom) {
-                inner_left = std::clamp(sc.left, area.left, area.right);
-                inner_right = static_cast<int32_t>(std::clamp<int64_t>(sc.right - reach, inner_left, area.right));
+            const size_t newest = static_cast<size_t>(y + reach) % ring_rows;
+            s.fetch_row(y + reach, area.left, static_cast<int32_t>(width), ring.data() + newest * width);
+            // Where draw k sends the read, as an offset into the ring.
+            int32_t offset[9];
+            for (int32_t k = 0; k < 9; ++k) {
+                const auto e = static_cast<int32_t>(shift[k]);
+                offset[k] = static_cast<int32_t>((static_cast<size_t>(y + e) % ring_rows) * width) + e;
             }
-            uint32_t* out = d.row(y);
-            for (int32_t x = area.left; x < area.right; ++x) {
-                const int64_t e = shift[static_cast<uint32_t>(draws[static_cast<size_t>(x - area.left)]) % 9];
-                if (x >= inner_left && x < inner_right) {
-                    out[x] = s.row(y + static_cast<int32_t>(e))[x + e] & 0x00FFFFFFu;
-                } else {
-                    copy_displaced(dv, sv, x, y, e);
-                }
-            }
+            displaced_row(d.row(y) + area.left, ring.data(), offset, draws.data(), area.width());
         }
     }
     set_random_state(RandomJump::of(static_cast<uint64_t>(w.right - w.left) * rows).apply(start));
