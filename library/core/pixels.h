@@ -48,6 +48,7 @@ public:
     bool usable() const { return locked_ && view_.clip_is_rect; }
     Rect clip() const { return {view_.clip_left, view_.clip_top, view_.clip_right, view_.clip_bottom}; }
     uint32_t* row(int32_t y) const { return view_.base + static_cast<intptr_t>(y) * view_.stride; }
+    static intptr_t stride_of(const SurfaceView& v) { return v.view_.stride; }
     // Copies pixels [x, x + n) of row y, the invalid colour outside the clip.
     void fetch_row(int32_t y, int32_t x, int32_t n, uint32_t* out) const;
     bool inside(int32_t x, int32_t y) const {

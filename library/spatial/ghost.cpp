@@ -22,7 +22,16 @@ struct GhostMap {
         return (v & 255) * 0x010101u;
     }
 };
-KR32_MAPPING_ROWS(kGhostRows, GhostMap);
+
+// The result depends only on the grey level: the fast form looks it up.
+struct GhostTableMap {
+    uint32_t table[256];
+    explicit GhostTableMap(GhostMap m) {
+        for (uint32_t g = 0; g < 256; ++g) table[g] = m(g * 0x010101u);
+    }
+    uint32_t operator()(uint32_t c) const { return table[grey(c)]; }
+};
+KR32_MAPPING_ROWS(kGhostRows, GhostTableMap);
 
 }  // namespace
 }  // namespace kr32
@@ -32,6 +41,6 @@ using namespace kr32;
 KR32_EXPORT int32_t KR2Ghost(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                              int32_t SrcHeight, int32_t Num) {
     const GhostMap map{Num < 2 ? 2 : Num};
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kGhostRows, map);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), GhostTableMap(map), kGhostRows, map);
     return 0;
 }

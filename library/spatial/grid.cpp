@@ -33,7 +33,18 @@ KR32_EXPORT int32_t KR2Grid(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
             for (int32_t x = w.left; x < w.right; ++x) out[x] = plain;
             continue;
         }
-        for (int32_t x = w.left; x < w.right; ++x) out[x] = on_lattice(x) ? s.get(x, y) & 0x00FFFFFFu : plain;
+        // The lattice columns are the multiples of |Num|; in place each is
+        // read before anything is written over it.
+        const int64_t step = Num < 0 ? -int64_t{Num} : Num;
+        int64_t next = (w.left + step - 1) / step * step;
+        for (int32_t x = w.left; x < w.right; ++x) {
+            if (x == next) {
+                out[x] = s.get(x, y) & 0x00FFFFFFu;
+                next += step;
+            } else {
+                out[x] = plain;
+            }
+        }
     }
     d.mark_changed();
     return 0;

@@ -6,6 +6,7 @@
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 
 namespace kr32 {
@@ -16,6 +17,23 @@ uint32_t add_light(uint32_t p, uint32_t colour, int64_t d2, int32_t radius) {
     const double f = std::sqrt(static_cast<double>(d2)) / radius;
     auto ch = [f](int32_t v, int32_t c) { return std::min(v + static_cast<int32_t>((1.0 - f) * c), 255); };
     return rgb(ch(red(p), red(colour)), ch(green(p), green(colour)), ch(blue(p), blue(colour)));
+}
+
+// The largest integer whose square is at most v.
+int64_t whole_root(int64_t v) {
+    auto r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+    while (r * r > v) --r;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return r;
+}
+
+// Pixels [a, b) of a row, all inside the disc.
+KR32_VECTOR_CLONES void light_chord(uint32_t* row, int32_t a, int32_t b, int32_t x0, int64_t dy2, int32_t radius,
+                                    uint32_t colour) {
+    for (int32_t x = a; x < b; ++x) {
+        const int64_t dx = x0 - x;
+        row[x] = add_light(row[x], colour, dx * dx + dy2, radius);
+    }
 }
 
 }  // namespace
@@ -49,14 +67,16 @@ KR32_EXPORT int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t 
     }
     // Each pixel reads and writes only itself: any order gives the literal
     // result. Pixels outside the clip read the invalid colour and their
-    // writes are dropped, so only the clipped square is visited.
+    // writes are dropped, so only the clipped square is visited, and of
+    // each row only the chord inside the disc.
     const Rect w = intersect(square, d.clip());
     for (int32_t y = w.top; y < w.bottom; ++y) {
-        uint32_t* row = d.row(y);
-        for (int32_t x = w.left; x < w.right; ++x) {
-            const int64_t dd = d2(x, y);
-            if (dd <= r2) row[x] = add_light(row[x], Color, dd, Num);
-        }
+        const int64_t dy2 = (y0 - y) * (y0 - y);
+        if (dy2 > r2) continue;
+        const int64_t reach = whole_root(r2 - dy2);  // largest dx with dx^2 + dy^2 <= R^2
+        const auto a = static_cast<int32_t>(std::max<int64_t>(w.left, x0 - reach));
+        const auto b = static_cast<int32_t>(std::min<int64_t>(w.right, x0 + reach + 1));
+        if (a < b) light_chord(d.row(y), a, b, static_cast<int32_t>(x0), dy2, Num, Color);
     }
     d.mark_changed();
     return 0;

@@ -1,10 +1,12 @@
 // KR2Wave: columns moved up and down by a sine.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 
 namespace kr32 {
@@ -17,6 +19,18 @@ bool target_row(double offset, int32_t y, int32_t& out) {
     if (!(v >= INT32_MIN && v <= INT32_MAX)) return false;
     out = static_cast<int32_t>(v);
     return true;
+}
+
+// target_row for a whole row of columns.
+KR32_VECTOR_CLONES void target_rows(const double* __restrict offset, int32_t y, size_t n, int32_t* __restrict out,
+                                    uint8_t* __restrict valid) {
+    const double shift = static_cast<double>(y - 3);
+    for (size_t i = 0; i < n; ++i) {
+        const double v = std::trunc(offset[i] + shift);
+        const bool ok = v >= INT32_MIN && v <= INT32_MAX;
+        valid[i] = ok;
+        out[i] = ok ? static_cast<int32_t>(v) : 0;
+    }
 }
 
 }  // namespace
@@ -49,12 +63,31 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     // independent, so rows top to bottom, with each column's own steps in
     // their order, give the literal walk's result, in place too (a column
     // moved down reads rows it has already written).
-    const Rect sc = s.clip();
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        const bool row_inside = y >= sc.top && y < sc.bottom;
-        for (int32_t x = w.left; x < w.right; ++x) {
-            const uint32_t c = row_inside && x >= sc.left && x < sc.right ? s.row(y)[x] : 0xFFFFFFFFu;
-            if (target_row(offset[static_cast<size_t>(x - w.left)], y, to)) d.set(x, to, c);
+    // Columns in chunks of 512, so that the few rows a chunk writes at
+    // once stay in the first-level cache even when the rows lie a power of
+    // two apart in memory.
+    constexpr int32_t kChunk = 512;
+    std::vector<uint32_t> row(kChunk);
+    std::vector<int32_t> to_rows(kChunk);
+    std::vector<uint8_t> valid(kChunk);
+    const Rect dc = d.clip();
+    uint32_t* const origin = d.row(0);
+    const intptr_t stride = SurfaceView::stride_of(d);
+    for (int32_t c0 = w.left; c0 < w.right; c0 += kChunk) {
+        const int32_t count = std::min(kChunk, w.right - c0);
+        const auto n = static_cast<size_t>(count);
+        for (int32_t y = w.top; y < w.bottom; ++y) {
+            // The row as it is now: in place, earlier rows may have written it.
+            s.fetch_row(y, c0, count, row.data());
+            target_rows(offset.data() + (c0 - w.left), y, n, to_rows.data(), valid.data());
+            // Writes outside the clip go to a sink instead of branching.
+            uint32_t sink;
+            for (size_t i = 0; i < n; ++i) {
+                const int32_t t = to_rows[i], x = c0 + static_cast<int32_t>(i);
+                const bool inside = valid[i] & (t >= dc.top) & (t < dc.bottom) & (x >= dc.left) & (x < dc.right);
+                uint32_t* const at = inside ? origin + t * stride + x : &sink;
+                *at = row[i] & 0x00FFFFFFu;
+            }
         }
     }
     d.mark_changed();
