@@ -6,6 +6,7 @@
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 #include "random.h"
 
@@ -37,6 +38,21 @@ void papers_walk(const Pixels& d, const Pixels& s, const Rect& r, const Offsets&
             const int64_t xs = o.column(x), ys = o.row(y);
             d.set(x, y, papers(get64(s, x, ys), get64(s, xs, y), get64(s, xs, ys)));
         }
+    }
+}
+
+// One row: pixel i takes red from below[i], green from here[j] and blue
+// from below[j], j = min(i + d, cap). Indices at or past `span` lie beyond
+// every surface and read the invalid colour.
+KR32_VECTOR_CLONES void papers_row(uint32_t* __restrict out, const uint32_t* __restrict here,
+                                   const uint32_t* __restrict below, size_t n, int32_t d, int32_t cap, int32_t span) {
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t j = std::min(static_cast<int32_t>(i) + d, cap);
+        const bool reachable = j < span;
+        const int32_t at = reachable ? j : 0;
+        const uint32_t right = reachable ? here[at] : 0xFFFFFFFFu;
+        const uint32_t diagonal = reachable ? below[at] : 0xFFFFFFFFu;
+        out[i] = papers(below[i], right, diagonal) & 0x00FFFFFFu;
     }
 }
 
@@ -78,13 +94,10 @@ KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
         sv.fetch_row(y, w.left, span, here.data());
         if (ys > INT32_MAX) std::fill(below.begin(), below.end(), 0xFFFFFFFFu);
         else sv.fetch_row(static_cast<int32_t>(ys), w.left, span, below.data());
-        uint32_t* out = dv.row(y) + w.left;
-        for (size_t i = 0; i < n; ++i) {
-            const int64_t xs = o.column(w.left + static_cast<int32_t>(i)) - w.left;
-            const uint32_t right = xs < span ? here[static_cast<size_t>(xs)] : 0xFFFFFFFFu;
-            const uint32_t diagonal = xs < span ? below[static_cast<size_t>(xs)] : 0xFFFFFFFFu;
-            out[i] = papers(below[i], right, diagonal);
-        }
+        const int64_t cap = o.last_column - w.left;  // the last column's index in the fetched rows
+        // Held to the span (at most 2^20) so that the row works in 32 bits.
+        papers_row(dv.row(y) + w.left, here.data(), below.data(), n, static_cast<int32_t>(std::min<int64_t>(d, span)),
+                   static_cast<int32_t>(std::min<int64_t>(cap, span)), span);
     }
     return 0;
 }
