@@ -286,6 +286,27 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         top = std::min({top, e.src_first, last});
         bottom = std::max({bottom, e.src_first + 1, last + 1});
     }
+    // Every destination pixel takes one source pixel (enlarging, or the
+    // same size, or COLORONCOLOR's first pick) between two distinct plain
+    // buffers: a gather per row, nothing to take aside first.
+    auto one_each = [](const std::vector<AxisEntry>& axis) {
+        return std::all_of(axis.begin(), axis.end(), [](const AxisEntry& e) { return e.src_count == 1; });
+    };
+    const bool single = mode == COLORONCOLOR || (one_each(cols) && one_each(rows));
+    const bool plain = dest.type == Target::Type::Buffer && src.type == Target::Type::Buffer && !dest.clip &&
+                       !src.clip && !dest.read_only && dest.buffer != src.buffer;
+    if (single && plain) {
+        std::vector<int32_t> from(cols.size());
+        for (size_t k = 0; k < cols.size(); ++k) from[k] = cols[k].src_first;
+        for (const AxisEntry& r : rows) {
+            const uint32_t* in = src.buffer->row(r.src_first);
+            uint32_t* out = dest.buffer->row(r.dest);
+            for (size_t k = 0; k < cols.size(); ++k) out[cols[k].dest] = in[from[k]];
+        }
+        notify_changed(dest);
+        return 1;
+    }
+
     SourceBlock block;
     if (!snapshot(src, left, top, right, bottom, block)) return 0;
 

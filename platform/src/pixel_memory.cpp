@@ -9,9 +9,9 @@ namespace kr32::platform {
 
 namespace {
 
-// Blocks from 1 MiB to 64 MiB are kept, up to 256 MiB in all; smaller ones
+// Blocks from 64 KiB to 64 MiB are kept, up to 256 MiB in all; smaller ones
 // are cheap to make, larger ones cost more to clear than to fault in lazily.
-constexpr size_t kSmallest = size_t{1} << 20;
+constexpr size_t kSmallest = size_t{64} << 10;
 constexpr size_t kLargest = size_t{64} << 20;
 constexpr size_t kKeptAtMost = size_t{256} << 20;
 
