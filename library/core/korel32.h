@@ -193,6 +193,68 @@ int32_t KR2TubeLight(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
  * the destination. */
 int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t Num, COLORREF Color);
 
+/* Mirror image, through a copy: Num 1 horizontal, 2 vertical (in place, one
+ * pixel beyond the edge), 3 right, 4 left, 5 down, 6 up; FillMode 1 opaque,
+ * 2 leaving out the destination's pixel (1, 1). Others: nothing drawn. */
+int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                int32_t Num, int32_t FillMode);
+
+/* The rectangle turned by Angle degrees about its centre, drawn twice per
+ * pixel (X and X + 1) inside 0..DestWidth x 0..DestHeight; Num 1 opaque,
+ * 2 leaving out the copy's pixel (1, 1); other Num: nothing drawn. */
+int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight, HDC hSrcDC,
+                  int32_t SrcWidth, int32_t SrcHeight, int32_t Angle, int32_t Num);
+
+/* The picture turned by Angle degrees in a MaxWidth square, moved toward the
+ * origin by its minima (starting at the centre). */
+int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                    int32_t Angle);
+
+/* Scaled by wNum x hNum to the origin. Sizes that truncate outside 1..65535:
+ * nothing drawn. */
+int32_t KR2Stretch(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum, double hNum);
+
+/* Scaled by wNum both ways to the origin. */
+int32_t KR2Zoom(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum);
+
+/* A lens of side 2 * Ray showing the point's neighbourhood enlarged Zoom
+ * times, over the point (Mode 0) or at the origin (Mode 1). */
+int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC, int32_t Mode, int32_t Ray,
+                   int32_t Zoom);
+
+/* The destination covered with copies of the BmpWidth x BmpHeight bitmap. */
+int32_t KR2TileBmp(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
+                   int32_t BmpHeight);
+
+/* The destination ANDed with copies of the bitmap. */
+int32_t KR2Texture(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
+                   int32_t BmpHeight);
+
+/* The bitmap mixed Num percent into the destination at (PtX, Pty), leaving
+ * out its pixel (1, 1)'s colour. */
+int32_t KR2Blend(HDC hDestDC, int32_t PtX, int32_t Pty, HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight,
+                 int32_t Num);
+
+/* The whole source stretched over the rectangle and mixed Num percent in. */
+int32_t KR2Mix(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight, HDC hSrcDC,
+               int32_t SrcWidth, int32_t SrcHeight, int32_t Num);
+
+/* Paint-bucket fill from (PtX, Pty) with Color; Num 3 then tiles every pixel
+ * of Color with the bitmap. */
+int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC,
+                    int32_t BmpWidth, int32_t BmpHeight, COLORREF Color, int32_t Num);
+
+/* Every pixel of the colour at (PtX, Pty) repainted: Color (Num 1, 2) or the
+ * tiled bitmap (Num 3). */
+int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC,
+                     int32_t BmpWidth, int32_t BmpHeight, COLORREF Color, int32_t Num);
+
+/* Pixels of the destination's pixel (1, 1) colour repainted with a gradient
+ * from Color1 to Color2: Num 1 vertical, 2 horizontal, 3 circular, 4 and 5
+ * diagonal. */
+int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, COLORREF Color1, COLORREF Color2,
+                    int32_t Num);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,102 @@
+// KR2Blend and KR2Mix: a second picture mixed into the destination.
+#include <cstdint>
+#include <vector>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "mapping.h"
+#include "pixels.h"
+#include "scratch.h"
+
+namespace kr32 {
+namespace {
+
+// v = a * (100 - Num) / 100 + b * Num / 100 per channel: two signed
+// divisions each truncating, the sum's low 8 bits kept (255 and 255 at 50
+// give 254). In 64 bits, since Num is used whole.
+struct MixRule {
+    int64_t num;
+    uint32_t operator()(uint32_t a, uint32_t b) const {
+        auto ch = [this](int32_t x, int32_t y) {
+            return static_cast<int32_t>(x * (100 - num) / 100 + y * num / 100);
+        };
+        return rgb(ch(red(a), red(b)), ch(green(a), green(b)), ch(blue(a), blue(b)));
+    }
+};
+
+// The same in 32 bits for 0 <= Num <= 100, which vectorises.
+struct PercentMix {
+    int32_t num;
+    uint32_t operator()(uint32_t a, uint32_t b) const {
+        auto ch = [this](int32_t x, int32_t y) { return x * (100 - num) / 100 + y * num / 100; };
+        return rgb(ch(red(a), red(b)), ch(green(a), green(b)), ch(blue(a), blue(b)));
+    }
+};
+
+KR32_VECTOR_CLONES void mix_row(uint32_t* __restrict out, const uint32_t* __restrict second, size_t n, int32_t num) {
+    const PercentMix mix{num};
+    for (size_t i = 0; i < n; ++i) out[i] = mix(out[i], second[i]);
+}
+
+KR32_VECTOR_CLONES void blend_row(uint32_t* __restrict out, const uint32_t* __restrict second, size_t n, int32_t num,
+                                  uint32_t key) {
+    const PercentMix mix{num};
+    for (size_t i = 0; i < n; ++i) out[i] = second[i] == key ? out[i] : mix(out[i], second[i]);
+}
+
+// Mixes a w x h picture (read through `second`) into the destination at
+// (x0, y0), skipping second pixels equal to `key` when `keyed`. Each
+// destination pixel is read once and written at the same place: rows in
+// any order give the literal walk's result.
+void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h, int32_t num, bool keyed,
+              uint32_t key) {
+    const MixRule rule{num};
+    SurfaceView d(dest), s(second);
+    const bool percent = num >= 0 && num <= 100;
+    if (reference_path_forced() || !d.usable() || !s.usable() || !percent || d.row(0) == s.row(0)) {
+        for (int32_t i = 0; i < w; ++i) {
+            for (int32_t j = 0; j < h; ++j) {
+                const uint32_t b = GetPixel(second, i, j);
+                if (keyed && b == key) continue;
+                SetPixelV(dest, x0 + i, y0 + j, rule(GetPixel(dest, x0 + i, y0 + j), b));
+            }
+        }
+        return;
+    }
+    const Rect w_rect = intersect({x0, y0, x0 + w, y0 + h}, d.clip());
+    if (w_rect.empty()) return;
+    std::vector<uint32_t> row(static_cast<size_t>(w_rect.width()));
+    for (int32_t y = w_rect.top; y < w_rect.bottom; ++y) {
+        s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
+        uint32_t* out = d.row(y) + w_rect.left;
+        if (keyed) blend_row(out, row.data(), row.size(), num, key);
+        else mix_row(out, row.data(), row.size(), num);
+    }
+    d.mark_changed();
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Blend(HDC hDestDC, int32_t PtX, int32_t Pty, HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight,
+                             int32_t Num) {
+    // The bitmap's pixel (1, 1) is its transparent background.
+    const uint32_t key = reference_pixel(hBmpDC);
+    mix_into(hDestDC, low16(PtX), low16(Pty), hBmpDC, low16(BmpWidth), low16(BmpHeight), Num, true, key);
+    return 0;
+}
+
+KR32_EXPORT int32_t KR2Mix(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight, HDC hSrcDC,
+                           int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
+    const int32_t dw = low16(DestWidth), dh = low16(DestHeight);
+    // The whole second picture stretched over the rectangle first.
+    ScratchSurface stretched(hSrcDC, dw, dh);
+    if (!stretched.ok()) return 0;
+    StretchBlt(stretched.dc(), 0, 0, dw, dh, hSrcDC, 0, 0, low16(SrcWidth), low16(SrcHeight), SRCCOPY);
+    mix_into(hDestDC, low16(Left), low16(Top), stretched.dc(), dw, dh, Num, false, 0);
+    return 0;
+}

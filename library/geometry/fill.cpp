@@ -1,0 +1,92 @@
+// KR2FillArea and KR2FillColor: paint by colour, with a colour or a tile.
+#include <cstdint>
+
+#include "blocks.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+#include "scratch.h"
+
+namespace kr32 {
+namespace {
+
+// Tiled fills need a tile: BW and BH of 0 leave nothing to take.
+struct Tile {
+    HDC bmp;
+    int32_t bw, bh;
+    bool usable() const { return bw > 0 && bh > 0; }
+    uint32_t at(int32_t x, int32_t y) const { return GetPixel(bmp, x % bw, y % bh); }
+};
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight,
+                                HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight, COLORREF Color, int32_t Num) {
+    const int32_t x0 = low16(PtX), y0 = low16(Pty), dw = low16(DestWidth), dh = low16(DestHeight);
+    const Tile tile{hBmpDC, low16(BmpWidth), low16(BmpHeight)};
+    if (Num == 3 && !tile.usable()) return 0;  // a tiled fill without a tile: nothing drawn
+    // The fill works on a copy of the destination's block and the result is
+    // copied back whole.
+    ScratchSurface copy(hDestDC, dw, dh);
+    if (!copy.ok()) return 0;
+    BitBlt(copy.dc(), 0, 0, dw, dh, hDestDC, 0, 0, SRCCOPY);
+    const HBRUSH brush = CreateSolidBrush(Color);
+    const HGDIOBJ previous = SelectObject(copy.dc(), brush);
+    ExtFloodFill(copy.dc(), x0, y0, GetPixel(copy.dc(), x0, y0), FLOODFILLSURFACE);
+    if (Num == 3) {
+        // Every pixel of Color (whole comparison) takes the tile, also those
+        // that had the colour before the fill.
+        SurfaceView c(copy.dc());
+        if (reference_path_forced() || !c.usable()) {
+            for (int32_t x = 0; x < dw; ++x)
+                for (int32_t y = 0; y < dh; ++y)
+                    if (GetPixel(copy.dc(), x, y) == Color) SetPixelV(copy.dc(), x, y, tile.at(x, y));
+        } else {
+            // The copy is private and each test reads only its own pixel;
+            // the tile comes from another surface: any order will do.
+            for (int32_t y = 0; y < dh; ++y) {
+                uint32_t* row = c.row(y);
+                for (int32_t x = 0; x < dw; ++x)
+                    if (row[x] == Color) row[x] = tile.at(x, y) & 0x00FFFFFFu;
+            }
+        }
+    }
+    BitBlt(hDestDC, 0, 0, dw, dh, copy.dc(), 0, 0, SRCCOPY);
+    SelectObject(copy.dc(), previous);
+    DeleteObject(brush);
+    return 0;
+}
+
+KR32_EXPORT int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight,
+                                 HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight, COLORREF Color, int32_t Num) {
+    const Tile tile{hBmpDC, low16(BmpWidth), low16(BmpHeight)};
+    // Modes 1 and 2 paint Color, mode 3 the tile; other modes change nothing.
+    if ((Num != 1 && Num != 2 && Num != 3) || (Num == 3 && !tile.usable())) return 0;
+    const int32_t dw = low16(DestWidth), dh = low16(DestHeight);
+    const uint32_t key = GetPixel(hDestDC, low16(PtX), low16(Pty));
+    auto paint = [&](int32_t x, int32_t y) { return Num == 3 ? tile.at(x, y) : Color; };
+    SurfaceView d(hDestDC), b(hBmpDC);
+    // A tile read from the destination itself sees earlier writes: then the
+    // walk keeps its order.
+    const bool tile_from_dest = Num == 3 && b.usable() && d.usable() && b.row(0) == d.row(0);
+    if (reference_path_forced() || !d.usable() || tile_from_dest) {
+        for (int32_t x = 0; x < dw; ++x)
+            for (int32_t y = 0; y < dh; ++y)
+                if (GetPixel(hDestDC, x, y) == key) SetPixelV(hDestDC, x, y, paint(x, y));
+        return 0;
+    }
+    // Each pixel is tested and written at its own place: any order gives
+    // the literal result.
+    const Rect w = intersect({0, 0, dw, dh}, d.clip());
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        uint32_t* row = d.row(y);
+        for (int32_t x = w.left; x < w.right; ++x)
+            if (row[x] == key) row[x] = paint(x, y) & 0x00FFFFFFu;
+    }
+    d.mark_changed();
+    return 0;
+}

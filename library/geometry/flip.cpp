@@ -1,0 +1,82 @@
+// KR2Flip: a rectangle mirrored in place or beside itself.
+#include "blocks.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+#include "scratch.h"
+
+namespace kr32 {
+namespace {
+
+// Target of copy pixel (i, j): x = x0 + dx * i, y = y0 + dy * j, each a
+// reflection about a line through the rectangle or its edge.
+struct Mirror {
+    int32_t x0, dx, y0, dy;
+};
+
+bool mirror_for(int32_t num, int32_t l, int32_t t, int32_t w, int32_t h, Mirror& m) {
+    switch (num) {
+        case 1: m = {l + w, -1, t, 1}; return true;      // horizontal
+        case 2: m = {l, 1, t + h, -1}; return true;      // vertical
+        case 3: m = {l + 2 * w, -1, t, 1}; return true;  // right
+        case 4: m = {l, -1, t, 1}; return true;          // left
+        case 5: m = {l, 1, t + 2 * h, -1}; return true;  // down
+        case 6: m = {l, 1, t, -1}; return true;          // up
+        default: return false;
+    }
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                            int32_t Num, int32_t FillMode) {
+    const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);
+    Mirror m;
+    // Unknown directions and fill modes write nothing.
+    if (!mirror_for(Num, l, t, w, h, m) || (FillMode != 1 && FillMode != 2)) return 0;
+    // The copy is compatible with the destination; all reads come from it,
+    // so source and destination may be one surface.
+    ScratchSurface copy(hDestDC, w, h);
+    if (!copy.ok()) return 0;
+    block_transfer(copy.dc(), 0, 0, w, h, hSrcDC, l, t, SRCCOPY);
+    const uint32_t key = reference_pixel(hDestDC);
+    const bool keyed = FillMode == 2;
+    SurfaceView d(hDestDC), c(copy.dc());
+    if (reference_path_forced() || !d.usable() || !c.usable()) {
+        for (int32_t i = 0; i < w; ++i) {
+            for (int32_t j = 0; j < h; ++j) {
+                const uint32_t p = GetPixel(copy.dc(), i, j);
+                if (!keyed || p != key) SetPixelV(hDestDC, m.x0 + m.dx * i, m.y0 + m.dy * j, p);
+            }
+        }
+        return 0;
+    }
+    // Every copy pixel has a target of its own and reads come from the
+    // copy: rows in any order give the literal result. Copy row j lands on
+    // one destination row, its columns running forwards or backwards.
+    const Rect clip = d.clip();
+    for (int32_t j = 0; j < h; ++j) {
+        const int32_t y = m.y0 + m.dy * j;
+        if (y < clip.top || y >= clip.bottom) continue;
+        // Copy columns i whose target x = x0 + dx * i lies inside the clip.
+        int32_t i0, i1;
+        if (m.dx > 0) {
+            i0 = std::max(0, clip.left - m.x0), i1 = std::min(w, clip.right - m.x0);
+        } else {
+            i0 = std::max(0, m.x0 - clip.right + 1), i1 = std::min(w, m.x0 - clip.left + 1);
+        }
+        const uint32_t* in = c.row(j);
+        uint32_t* out = d.row(y);
+        for (int32_t i = i0; i < i1; ++i) {
+            const uint32_t p = in[i];
+            uint32_t& target = out[m.x0 + m.dx * i];
+            target = keyed && p == key ? target : p;
+        }
+    }
+    d.mark_changed();
+    return 0;
+}

@@ -1,0 +1,72 @@
+// KR2Gradient: the background repainted with a two-colour gradient.
+#include <cmath>
+#include <cstdint>
+
+#include "colour.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+struct Gradient {
+    int32_t mode, dw, dh;
+    uint32_t c1, c2;
+    double d = 0;  // modes 3..5: the full distance
+
+    // Modes 1 and 2: c1 * (n - k) / n + c2 * k / n, two truncated integer
+    // divisions. Modes 3..5: trunc(c1 * (D - E) / D + c2 * E / D) in double.
+    uint32_t at(int32_t x, int32_t y) const {
+        if (mode == 1 || mode == 2) {
+            const int64_t n = mode == 1 ? dh : dw, k = mode == 1 ? y : x;
+            auto ch = [&](int32_t a, int32_t b) { return static_cast<int32_t>(a * (n - k) / n + b * k / n); };
+            return rgb(ch(red(c1), red(c2)), ch(green(c1), green(c2)), ch(blue(c1), blue(c2)));
+        }
+        int64_t ex, ey;
+        if (mode == 3) ex = dw / 2 - x, ey = dh / 2 - y;
+        else if (mode == 4) ex = int64_t{dw} - x, ey = int64_t{dh} - y;
+        else ex = x, ey = y;
+        const double e = std::sqrt(static_cast<double>(ex * ex + ey * ey));
+        auto ch = [&](int32_t a, int32_t b) { return static_cast<int32_t>(a * (d - e) / d + b * e / d); };
+        return rgb(ch(red(c1), red(c2)), ch(green(c1), green(c2)), ch(blue(c1), blue(c2)));
+    }
+};
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, COLORREF Color1, COLORREF Color2,
+                                int32_t Num) {
+    if (Num < 1 || Num > 5) return 0;  // no shape: nothing painted
+    Gradient g{Num, low16(DestWidth), low16(DestHeight), Color1, Color2};
+    if (Num == 3) {
+        const int64_t hx = g.dw / 2, hy = g.dh / 2;
+        g.d = std::sqrt(static_cast<double>(hx * hx + hy * hy));
+    } else if (Num >= 4) {
+        g.d = std::sqrt(static_cast<double>(int64_t{g.dw} * g.dw + int64_t{g.dh} * g.dh));
+    }
+    // A circle about a centre at (0, 0) has no distance to spread over.
+    if (Num >= 3 && g.d == 0) return 0;
+    const uint32_t key = reference_pixel(hDestDC);
+    SurfaceView d(hDestDC);
+    if (reference_path_forced() || !d.usable()) {
+        for (int32_t x = 0; x < g.dw; ++x)
+            for (int32_t y = 0; y < g.dh; ++y)
+                if (GetPixel(hDestDC, x, y) == key) SetPixelV(hDestDC, x, y, g.at(x, y));
+        return 0;
+    }
+    // Each pixel is tested and written at its own place: any order gives
+    // the literal result.
+    const Rect w = intersect({0, 0, g.dw, g.dh}, d.clip());
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        uint32_t* row = d.row(y);
+        for (int32_t x = w.left; x < w.right; ++x)
+            if (row[x] == key) row[x] = g.at(x, y);
+    }
+    d.mark_changed();
+    return 0;
+}

@@ -1,0 +1,67 @@
+// KR2Stretch, KR2Zoom and KR2Magnify: scaled copies through the platform.
+#include <cmath>
+#include <cstdint>
+
+#include "blocks.h"
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "scratch.h"
+
+namespace kr32 {
+namespace {
+
+// trunc(size * factor) when it is a usable size (1..65535); non-positive,
+// non-finite or larger results draw nothing.
+bool target_size(int32_t size, double factor, int32_t& out) {
+    const double v = std::trunc(size * factor);
+    if (!(v >= 1 && v <= 65535)) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, double h_factor) {
+    const int32_t w = low16(width), h = low16(height);
+    int32_t dw, dh;
+    if (!target_size(w, w_factor, dw) || !target_size(h, h_factor, dh)) return;
+    ScratchSurface copy(src, w, h);
+    if (!copy.ok()) return;
+    BitBlt(copy.dc(), 0, 0, w, h, src, 0, 0, SRCCOPY);
+    StretchBlt(dest, 0, 0, dw, dh, copy.dc(), 0, 0, w, h, SRCCOPY);
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2Stretch(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum,
+                               double hNum) {
+    scale(hDestDC, hSrcDC, SrcWidth, SrcHeight, wNum, hNum);
+    return 0;
+}
+
+KR32_EXPORT int32_t KR2Zoom(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum) {
+    scale(hDestDC, hSrcDC, SrcWidth, SrcHeight, wNum, wNum);
+    return 0;
+}
+
+KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC, int32_t Mode, int32_t Ray,
+                               int32_t Zoom) {
+    // Only modes 0 and 1 draw; a lens needs a positive radius and zoom, and
+    // its enlarged square must be a usable size.
+    if ((Mode != 0 && Mode != 1) || Ray <= 0 || Zoom <= 0) return 0;
+    const int64_t side = 2 * int64_t{Zoom} * Ray;
+    if (side > 65535) return 0;
+    const auto s = static_cast<int32_t>(side), lens = 2 * Ray;
+    const int32_t x0 = low16(PtX), y0 = low16(PtY);
+    ScratchSurface enlarged(hSrcDC, s, s);
+    if (!enlarged.ok()) return 0;
+    // The square around the point, enlarged Zoom times; then its centred
+    // window of the lens's size, over the point or at the origin.
+    StretchBlt(enlarged.dc(), 0, 0, s, s, hSrcDC, x0 - Ray, y0 - Ray, lens, lens, SRCCOPY);
+    const int32_t o = s / 2 - Ray;
+    if (Mode == 0) BitBlt(hDestDC, x0 - Ray, y0 - Ray, lens, lens, enlarged.dc(), o, o, SRCCOPY);
+    else BitBlt(hDestDC, 0, 0, lens, lens, enlarged.dc(), o, o, SRCCOPY);
+    return 0;
+}

@@ -1,0 +1,80 @@
+// KR2TileBmp and KR2Texture: the destination covered with copies of a bitmap.
+#include <algorithm>
+#include <cstdint>
+
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "mapping.h"
+#include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// Tiles i = 0 .. DW / BW and j = 0 .. DH / BH (inclusive), column by
+// column, each a DW x DH block from the bitmap's origin to (BW * i, BH * j).
+// BmpWidth and BmpHeight count whole, as tile steps; a step of 0 draws
+// nothing (no tile count), and tile positions beyond 32 bits lie outside
+// every surface.
+void tile_by_blocks(HDC dest, int32_t dw, int32_t dh, HDC bmp, int32_t bw, int32_t bh, DWORD rop) {
+    for (int64_t i = 0; i <= dw / bw; ++i) {
+        for (int64_t j = 0; j <= dh / bh; ++j) {
+            const int64_t x = bw * i, y = bh * j;
+            if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
+            BitBlt(dest, static_cast<int32_t>(x), static_cast<int32_t>(y), dw, dh, bmp, 0, 0, rop);
+        }
+    }
+}
+
+KR32_VECTOR_CLONES void and_row(uint32_t* __restrict out, const uint32_t* __restrict tile, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] &= tile[i];
+}
+
+void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw, int32_t bh, DWORD rop) {
+    if (bw == 0 || bh == 0) return;
+    const int32_t dw = low16(dest_width), dh = low16(dest_height);
+    SurfaceView d(dest), b(bmp);
+    // With a bitmap surface of exactly BW x BH (clip included), each block
+    // copy is cut to the bitmap, so pixel (x, y) ends as the bitmap's pixel
+    // (x mod BW, y mod BH), copied or ANDed once: the last tile over it is
+    // its only tile. Any other bitmap surface takes the block copies.
+    const Rect bc = b.usable() ? b.clip() : Rect{};
+    const bool exact = !reference_path_forced() && d.usable() && b.usable() && bw > 0 && bh > 0 &&
+                       bc.left == 0 && bc.top == 0 && bc.right == bw && bc.bottom == bh && d.row(0) != b.row(0);
+    if (!exact) {
+        tile_by_blocks(dest, dw, dh, bmp, bw, bh, rop);
+        return;
+    }
+    // Whole tiles: the last column and row of tiles reach past DW and DH.
+    auto covered = [](int32_t size, int32_t step) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{step} * (size / step + 1), 65535));
+    };
+    const Rect w = intersect({0, 0, covered(dw, bw), covered(dh, bh)}, d.clip());
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        const uint32_t* source = b.row(y % bh);
+        uint32_t* out = d.row(y);
+        for (int32_t x0 = w.left - w.left % bw; x0 < w.right; x0 += bw) {
+            const int32_t a = std::max(x0, w.left), e = std::min(x0 + bw, w.right);
+            if (rop == SRCCOPY) std::copy(source + (a - x0), source + (e - x0), out + a);
+            else and_row(out + a, source + (a - x0), static_cast<size_t>(e - a));
+        }
+    }
+    d.mark_changed();
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2TileBmp(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
+                               int32_t BmpHeight) {
+    tile(hDestDC, DestWidth, DestHeight, hBmpDC, BmpWidth, BmpHeight, SRCCOPY);
+    return 0;
+}
+
+KR32_EXPORT int32_t KR2Texture(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
+                               int32_t BmpHeight) {
+    tile(hDestDC, DestWidth, DestHeight, hBmpDC, BmpWidth, BmpHeight, SRCAND);
+    return 0;
+}
