@@ -45,9 +45,10 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
         tile_by_blocks(dest, dw, dh, bmp, bw, bh, rop);
         return;
     }
-    // Whole tiles: the last column and row of tiles reach past DW and DH.
+    // Each block is DW x DH, cut to the bitmap: the last column and row of
+    // tiles reach past DW and DH by up to a tile.
     auto covered = [](int32_t size, int32_t step) {
-        return static_cast<int32_t>(std::min<int64_t>(int64_t{step} * (size / step + 1), 65535));
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{step} * (size / step) + std::min(step, size), 65535));
     };
     const Rect w = intersect({0, 0, covered(dw, bw), covered(dh, bh)}, d.clip());
     for (int32_t y = w.top; y < w.bottom; ++y) {

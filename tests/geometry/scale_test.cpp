@@ -1,0 +1,89 @@
+// KR2Stretch, KR2Zoom and KR2Magnify.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "korel32.h"
+#include "support/effects.h"
+
+using kr32::test::Picture;
+
+TEST(Scale, ZoomOneCopiesAndFactorsTruncate) {
+    Picture src(9, 7), dest(20, 20);
+    src.randomise(1);
+    dest.fill(0x777777);
+    KR2Zoom(dest.dc(), src.dc(), 9, 7, 1.0);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(dest.at(x, y), x < 9 && y < 7 ? src.at(x, y) : 0x777777u);
+    // W = 10 at 0.19: 1.9 truncates to one column, the AND of the row.
+    Picture row(10, 1), one(3, 1);
+    uint32_t all = 0xFFFFFF;
+    for (int32_t x = 0; x < 10; ++x) {
+        const uint32_t c = 0xFFFFFF ^ (1u << x);
+        row.put(x, 0, c);
+        all &= c;
+    }
+    one.fill(0x777777);
+    KR2Stretch(one.dc(), row.dc(), 10, 1, 0.19, 1.0);
+    EXPECT_EQ(one.at(0, 0), all);
+    EXPECT_EQ(one.at(1, 0), 0x777777u);
+}
+
+TEST(Scale, StretchDoublesInPlace) {
+    Picture p(8, 6), original(8, 6);
+    p.randomise(2);
+    original.randomise(2);
+    KR2Stretch(p.dc(), p.dc(), 4, 3, 2.0, 2.0);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(p.at(x, y), original.at(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(Scale, UnusableFactorsDrawNothing) {
+    const double bad[] = {0.0, -1.0, 0.05, 1e9, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity()};
+    for (double f : bad) {
+        Picture src(10, 10), dest(10, 10);
+        src.randomise(3);
+        dest.fill(0x777777);
+        EXPECT_EQ(KR2Zoom(dest.dc(), src.dc(), 10, 10, f), 0);
+        EXPECT_EQ(KR2Stretch(dest.dc(), src.dc(), 10, 10, 1.0, f), 0);
+        for (uint32_t c : dest.pixels()) ASSERT_EQ(c, 0x777777u) << f;
+    }
+    EXPECT_EQ(KR2Zoom(0, 0, 5, 5, 2.0), 0);
+}
+
+TEST(Magnify, LensShowsTheSquareAroundThePointEnlarged) {
+    Picture src(200, 200), dest(200, 200);
+    src.randomise(4);
+    dest.fill(0x777777);
+    // Ray 50, Zoom 2: the lens shows the 50 x 50 square around (100, 80).
+    KR2Magnify(dest.dc(), 100, 80, src.dc(), 1, 50, 2);
+    EXPECT_EQ(dest.at(0, 0), src.at(75, 55));
+    EXPECT_EQ(dest.at(1, 1), src.at(75, 55));
+    EXPECT_EQ(dest.at(99, 99), src.at(124, 104));
+    EXPECT_EQ(dest.at(100, 0), 0x777777u);
+    // Zoom 1 over the point redraws the square unchanged.
+    Picture p(120, 120), original(120, 120);
+    p.randomise(5);
+    original.randomise(5);
+    KR2Magnify(p.dc(), 60, 60, p.dc(), 0, 30, 1);
+    EXPECT_EQ(p.pixels(), original.pixels());
+    // Mode 0 with zoom: the lens lies over the point.
+    KR2Magnify(p.dc(), 60, 60, p.dc(), 0, 30, 3);
+    EXPECT_EQ(p.at(60, 60), original.at(60, 60));
+    EXPECT_NE(p.pixels(), original.pixels());
+}
+
+TEST(Magnify, OtherModesAndBadSizesDrawNothing) {
+    const struct {
+        int32_t mode, ray, zoom;
+    } cases[] = {{2, 50, 5}, {-1, 50, 5}, {0, 0, 5}, {0, -3, 5}, {1, 50, 0}, {1, 50, -2}, {0, 30000, 30000}};
+    for (auto c : cases) {
+        Picture src(50, 50), dest(50, 50);
+        src.randomise(6);
+        dest.fill(0x777777);
+        EXPECT_EQ(KR2Magnify(dest.dc(), 25, 25, src.dc(), c.mode, c.ray, c.zoom), 0);
+        for (uint32_t px : dest.pixels()) ASSERT_EQ(px, 0x777777u) << c.mode << " " << c.ray << " " << c.zoom;
+    }
+}
