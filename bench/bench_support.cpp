@@ -19,25 +19,40 @@ int32_t picture_size() {
     return size;
 }
 
+namespace {
+
+HDC random_surface(int32_t width, int32_t height, uint32_t seed) {
+    HDC d = CreateCompatibleDC(0);
+    HBITMAP b = CreateCompatibleBitmap(d, width, height);
+    SelectObject(d, b);
+    std::vector<COLORREF> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::mt19937 rng(seed);
+    for (auto& c : pixels) c = rng() & 0x00FFFFFF;
+    SetBitmapPixels(b, pixels.data(), pixels.size());
+    return d;
+}
+
+}  // namespace
+
 HDC picture() {
-    static const HDC dc = [] {
-        const int32_t n = picture_size();
-        HDC d = CreateCompatibleDC(0);
-        HBITMAP b = CreateCompatibleBitmap(d, n, n);
-        SelectObject(d, b);
-        std::vector<COLORREF> pixels(static_cast<size_t>(n) * static_cast<size_t>(n));
-        std::mt19937 rng(2048);
-        for (auto& c : pixels) c = rng() & 0x00FFFFFF;
-        SetBitmapPixels(b, pixels.data(), pixels.size());
-        return d;
-    }();
+    static const HDC dc = random_surface(picture_size(), picture_size(), 2048);
+    return dc;
+}
+
+HDC second_picture() {
+    static const HDC dc = random_surface(picture_size(), picture_size(), 4096);
+    return dc;
+}
+
+HDC tile_picture() {
+    static const HDC dc = random_surface(256, 256, 256);
     return dc;
 }
 
 namespace {
 
-void set_rate(benchmark::State& state) {
-    const double pixels = double(picture_size()) * double(picture_size());
+void set_rate(benchmark::State& state, double pixels_per_call = 0) {
+    const double pixels = pixels_per_call > 0 ? pixels_per_call : double(picture_size()) * double(picture_size());
     // Pixels per second; the console shows it scaled (4.9G/s is 4,900 Mpixel/s).
     state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -90,18 +105,27 @@ std::vector<std::string>& export_names() {
 
 }  // namespace
 
-void register_export(const std::string& name, Export run) {
+void register_export(const std::string& name, Export run, ExportOptions options) {
     export_names().push_back(name);
-    benchmark::RegisterBenchmark((name + "/fast").c_str(), [run](benchmark::State& state) {
-        for (auto _ : state) run(picture(), picture_size());
-        set_rate(state);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark((name + "/per_call").c_str(), [run](benchmark::State& state) {
-        force_reference_path(true);
-        for (auto _ : state) run(picture(), picture_size());
+    auto body = [run, options](benchmark::State& state, bool per_call) {
+        force_reference_path(per_call);
+        for (auto _ : state) {
+            if (options.prepare) {
+                state.PauseTiming();
+                options.prepare(picture(), picture_size());
+                state.ResumeTiming();
+            }
+            run(picture(), picture_size());
+        }
         force_reference_path(false);
-        set_rate(state);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+        set_rate(state, options.pixels_per_call);
+    };
+    benchmark::RegisterBenchmark((name + "/fast").c_str(), [body](benchmark::State& s) { body(s, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/per_call").c_str(), [body](benchmark::State& s) { body(s, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 int run_all(int argc, char** argv) {

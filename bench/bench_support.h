@@ -21,14 +21,27 @@ HDC picture();
 
 using Export = std::function<void(HDC dc, int32_t size)>;
 
+// A second picture of the same size, and a tile-sized one (256 x 256), made
+// once, for the effects that combine two pictures.
+HDC second_picture();
+HDC tile_picture();
+
+struct ExportOptions {
+    // Pixels one call works on; 0: the whole picture.
+    double pixels_per_call = 0;
+    // Run before each call, outside the timing (to restore a picture).
+    std::function<void(HDC dc, int32_t size)> prepare;
+};
+
 // Registers `name`/fast and `name`/per_call: the export run in place over
 // the whole picture, once on the fast paths and once held to one platform
 // call per pixel.
-void register_export(const std::string& name, Export run);
+void register_export(const std::string& name, Export run, ExportOptions options = {});
 
 // Each family's exports.
 void register_colour_exports();
 void register_spatial_exports();
+void register_geometry_exports();
 
 // Runs every registered benchmark, then prints for each export its
 // Mpixel/s, its fraction of the baseline loop and its multiple of the
