@@ -3,6 +3,7 @@
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 #include "scratch.h"
 
@@ -24,6 +25,22 @@ bool mirror_for(int32_t num, int32_t l, int32_t t, int32_t w, int32_t h, Mirror&
         case 5: m = {l, 1, t + 2 * h, -1}; return true;  // down
         case 6: m = {l, 1, t, -1}; return true;          // up
         default: return false;
+    }
+}
+
+// Copy pixels in[0..n) to out[0], out[Step], out[2 * Step], ...; keyed
+// rows keep the destination where the copy has the key colour.
+template <int Step>
+KR32_VECTOR_CLONES void mirror_row(uint32_t* __restrict out, const uint32_t* __restrict in, size_t n, bool keyed,
+                                   uint32_t key) {
+    const auto step = static_cast<ptrdiff_t>(Step);
+    if (!keyed) {
+        for (size_t i = 0; i < n; ++i) out[static_cast<ptrdiff_t>(i) * step] = in[i];
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t& target = out[static_cast<ptrdiff_t>(i) * step];
+        target = in[i] == key ? target : in[i];
     }
 }
 
@@ -69,13 +86,12 @@ KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
         } else {
             i0 = std::max(0, m.x0 - clip.right + 1), i1 = std::min(w, m.x0 - clip.left + 1);
         }
-        const uint32_t* in = c.row(j);
-        uint32_t* out = d.row(y);
-        for (int32_t i = i0; i < i1; ++i) {
-            const uint32_t p = in[i];
-            uint32_t& target = out[m.x0 + m.dx * i];
-            target = keyed && p == key ? target : p;
-        }
+        if (i0 >= i1) continue;
+        const uint32_t* in = c.row(j) + i0;
+        uint32_t* out = d.row(y) + (m.x0 + m.dx * i0);
+        const auto n = static_cast<size_t>(i1 - i0);
+        if (m.dx > 0) mirror_row<1>(out, in, n, keyed, key);
+        else mirror_row<-1>(out, in, n, keyed, key);
     }
     d.mark_changed();
     return 0;

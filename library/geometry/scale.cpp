@@ -1,11 +1,13 @@
 // KR2Stretch, KR2Zoom and KR2Magnify: scaled copies through the platform.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "blocks.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "pixels.h"
 #include "scratch.h"
 
 namespace kr32 {
@@ -55,13 +57,35 @@ KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC
     if (side > 65535) return 0;
     const auto s = static_cast<int32_t>(side), lens = 2 * Ray;
     const int32_t x0 = low16(PtX), y0 = low16(PtY);
+    const int32_t o = s / 2 - Ray;  // the centred window in the enlarged square
+    const int32_t to_x = Mode == 0 ? x0 - Ray : 0, to_y = Mode == 0 ? y0 - Ray : 0;
+    SurfaceView d(hDestDC), src(hSrcDC);
+    if (!reference_path_forced() && d.usable() && src.usable()) {
+        // The enlarged square is the source square stretched by the whole
+        // factor Zoom, which copies source pixel (u / Zoom, v / Zoom) to
+        // (u, v); a source pixel outside the source leaves the new, black
+        // scratch pixel. Only the window is ever copied out, so only the
+        // window is made: the same pixels, without the rest of the square.
+        std::vector<uint32_t> window(static_cast<size_t>(lens) * static_cast<size_t>(lens));
+        for (int32_t b = 0; b < lens; ++b) {
+            const int32_t sy = y0 - Ray + (o + b) / Zoom;
+            for (int32_t a = 0; a < lens; ++a) {
+                const uint32_t c = src.get(x0 - Ray + (o + a) / Zoom, sy);
+                window[static_cast<size_t>(b) * static_cast<size_t>(lens) + static_cast<size_t>(a)] =
+                    c == 0xFFFFFFFFu ? 0u : c;
+            }
+        }
+        for (int32_t b = 0; b < lens; ++b)
+            for (int32_t a = 0; a < lens; ++a)
+                d.set(to_x + a, to_y + b, window[static_cast<size_t>(b) * static_cast<size_t>(lens) + static_cast<size_t>(a)]);
+        d.mark_changed();
+        return 0;
+    }
     ScratchSurface enlarged(hSrcDC, s, s);
     if (!enlarged.ok()) return 0;
     // The square around the point, enlarged Zoom times; then its centred
     // window of the lens's size, over the point or at the origin.
     StretchBlt(enlarged.dc(), 0, 0, s, s, hSrcDC, x0 - Ray, y0 - Ray, lens, lens, SRCCOPY);
-    const int32_t o = s / 2 - Ray;
-    if (Mode == 0) BitBlt(hDestDC, x0 - Ray, y0 - Ray, lens, lens, enlarged.dc(), o, o, SRCCOPY);
-    else BitBlt(hDestDC, 0, 0, lens, lens, enlarged.dc(), o, o, SRCCOPY);
+    BitBlt(hDestDC, to_x, to_y, lens, lens, enlarged.dc(), o, o, SRCCOPY);
     return 0;
 }

@@ -87,3 +87,26 @@ TEST(Magnify, OtherModesAndBadSizesDrawNothing) {
         for (uint32_t px : dest.pixels()) ASSERT_EQ(px, 0x777777u) << c.mode << " " << c.ray << " " << c.zoom;
     }
 }
+
+TEST(Magnify, FastLensMatchesTheStretchedSquare) {
+    // The fast lens makes only the window; the reference path stretches
+    // the whole square through the platform and copies the window out.
+    const struct {
+        int32_t x, y, mode, ray, zoom;
+    } cases[] = {{60, 40, 0, 10, 3}, {60, 40, 1, 10, 3}, {2, 3, 0, 8, 4}, {95, 75, 1, 12, 2}, {50, 50, 0, 20, 1},
+                 {65536 + 30, 20, 0, 5, 7}, {30, 30, 0, 6, 6}};
+    for (auto c : cases) {
+        for (bool in_place : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " mode " << c.mode << " ray " << c.ray << " zoom "
+                                            << c.zoom << (in_place ? " in place" : ""));
+            Picture fast(100, 80), slow(100, 80), src(100, 80);
+            fast.randomise(11);
+            slow.randomise(11);
+            src.randomise(12);
+            KR2Magnify(fast.dc(), c.x, c.y, in_place ? fast.dc() : src.dc(), c.mode, c.ray, c.zoom);
+            kr32::test::on_reference_path(
+                [&] { KR2Magnify(slow.dc(), c.x, c.y, in_place ? slow.dc() : src.dc(), c.mode, c.ray, c.zoom); });
+            ASSERT_EQ(fast.pixels(), slow.pixels());
+        }
+    }
+}
