@@ -1,11 +1,13 @@
 // KR2Gradient: the background repainted with a two-colour gradient.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 
 namespace kr32 {
@@ -33,6 +35,28 @@ struct Gradient {
         return rgb(ch(red(c1), red(c2)), ch(green(c1), green(c2)), ch(blue(c1), blue(c2)));
     }
 };
+
+// One row of a round shape (modes 3..5): E from (ex0 + i * step_x, ey),
+// the channels as stated, into `out`. (Squares of 16-bit distances sum
+// exactly in double.)
+KR32_VECTOR_CLONES void round_row(uint32_t* __restrict out, size_t n, int32_t ex0, int32_t step_x, int32_t ey,
+                                  double d, uint32_t c1, uint32_t c2) {
+    const double r1 = c1 & 255, g1 = (c1 >> 8) & 255, b1 = (c1 >> 16) & 255;
+    const double r2 = c2 & 255, g2 = (c2 >> 8) & 255, b2 = (c2 >> 16) & 255;
+    const double ey2 = double(ey) * ey;
+    for (size_t i = 0; i < n; ++i) {
+        const double ex = ex0 + static_cast<int32_t>(i) * step_x;
+        const double e = std::sqrt(ex * ex + ey2);
+        const auto r = static_cast<uint32_t>(static_cast<int32_t>(r1 * (d - e) / d + r2 * e / d)) & 255;
+        const auto g = static_cast<uint32_t>(static_cast<int32_t>(g1 * (d - e) / d + g2 * e / d)) & 255;
+        const auto b = static_cast<uint32_t>(static_cast<int32_t>(b1 * (d - e) / d + b2 * e / d)) & 255;
+        out[i] = r | g << 8 | b << 16;
+    }
+}
+
+KR32_VECTOR_CLONES void paint_key(uint32_t* __restrict row, const uint32_t* __restrict colours, size_t n, uint32_t key) {
+    for (size_t i = 0; i < n; ++i) row[i] = row[i] == key ? colours[i] : row[i];
+}
 
 }  // namespace
 }  // namespace kr32
@@ -62,8 +86,17 @@ KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeig
     // Each pixel is tested and written at its own place: any order gives
     // the literal result.
     const Rect w = intersect({0, 0, g.dw, g.dh}, d.clip());
+    std::vector<uint32_t> colours(static_cast<size_t>(std::max(w.width(), 0)));
     for (int32_t y = w.top; y < w.bottom; ++y) {
         uint32_t* row = d.row(y);
+        if (Num >= 3) {
+            // E's horizontal part: dw/2 - x, dw - x or x.
+            const int32_t ex0 = Num == 3 ? g.dw / 2 - w.left : Num == 4 ? g.dw - w.left : w.left;
+            const int32_t ey = Num == 3 ? g.dh / 2 - y : Num == 4 ? g.dh - y : y;
+            round_row(colours.data(), colours.size(), ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
+            paint_key(row + w.left, colours.data(), colours.size(), key);
+            continue;
+        }
         for (int32_t x = w.left; x < w.right; ++x)
             if (row[x] == key) row[x] = g.at(x, y);
     }
