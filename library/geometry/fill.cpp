@@ -1,5 +1,6 @@
 // KR2FillArea and KR2FillColor: paint by colour, with a colour or a tile.
 #include <cstdint>
+#include <vector>
 
 #include "blocks.h"
 #include "export.h"
@@ -12,12 +13,30 @@ namespace kr32 {
 namespace {
 
 // Tiled fills need a tile: BW and BH of 0 leave nothing to take.
+// The bitmap's pixels are read through its view when it has one (a tile
+// row at a time), else one call each.
 struct Tile {
     HDC bmp;
     int32_t bw, bh;
+    const SurfaceView* view = nullptr;
     bool usable() const { return bw > 0 && bh > 0; }
-    uint32_t at(int32_t x, int32_t y) const { return GetPixel(bmp, x % bw, y % bh); }
+    uint32_t at(int32_t x, int32_t y) const {
+        return view ? view->get(x % bw, y % bh) : GetPixel(bmp, x % bw, y % bh);
+    }
 };
+
+// Row y of a tiled fill: pixels equal to `key` in [x0, x1) take the tile
+// pixel (x mod BW, y mod BH), the tile row read once through its view.
+void tile_row(uint32_t* row, int32_t x0, int32_t x1, int32_t y, uint32_t key, const Tile& tile,
+              std::vector<uint32_t>& tile_pixels) {
+    tile_pixels.resize(static_cast<size_t>(tile.bw));
+    tile.view->fetch_row(y % tile.bh, 0, tile.bw, tile_pixels.data());
+    int32_t tx = x0 % tile.bw;
+    for (int32_t x = x0; x < x1; ++x) {
+        if (row[x] == key) row[x] = tile_pixels[static_cast<size_t>(tx)] & 0x00FFFFFFu;
+        if (++tx == tile.bw) tx = 0;
+    }
+}
 
 }  // namespace
 }  // namespace kr32
@@ -48,10 +67,18 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
         } else {
             // The copy is private and each test reads only its own pixel;
             // the tile comes from another surface: any order will do.
+            SurfaceView b(hBmpDC);
+            Tile fast_tile = tile;
+            if (b.usable()) fast_tile.view = &b;
+            std::vector<uint32_t> tile_pixels;
             for (int32_t y = 0; y < dh; ++y) {
                 uint32_t* row = c.row(y);
+                if (fast_tile.view) {
+                    tile_row(row, 0, dw, y, Color, fast_tile, tile_pixels);
+                    continue;
+                }
                 for (int32_t x = 0; x < dw; ++x)
-                    if (row[x] == Color) row[x] = tile.at(x, y) & 0x00FFFFFFu;
+                    if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
             }
         }
     }
@@ -81,11 +108,21 @@ KR32_EXPORT int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t 
     }
     // Each pixel is tested and written at its own place: any order gives
     // the literal result.
+    Tile fast_tile = tile;
+    if (b.usable()) fast_tile.view = &b;
     const Rect w = intersect({0, 0, dw, dh}, d.clip());
+    std::vector<uint32_t> tile_pixels;
+    const uint32_t colour = Color & 0x00FFFFFFu;
     for (int32_t y = w.top; y < w.bottom; ++y) {
         uint32_t* row = d.row(y);
-        for (int32_t x = w.left; x < w.right; ++x)
-            if (row[x] == key) row[x] = paint(x, y) & 0x00FFFFFFu;
+        if (Num != 3) {
+            for (int32_t x = w.left; x < w.right; ++x) row[x] = row[x] == key ? colour : row[x];
+        } else if (fast_tile.view) {
+            tile_row(row, w.left, w.right, y, key, fast_tile, tile_pixels);
+        } else {
+            for (int32_t x = w.left; x < w.right; ++x)
+                if (row[x] == key) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
+        }
     }
     d.mark_changed();
     return 0;
