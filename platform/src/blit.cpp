@@ -295,13 +295,35 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
     const bool single = mode == COLORONCOLOR || (one_each(cols) && one_each(rows));
     const bool plain = dest.type == Target::Type::Buffer && src.type == Target::Type::Buffer && !dest.clip &&
                        !src.clip && !dest.read_only && dest.buffer != src.buffer;
-    if (single && plain) {
+    if (plain) {
+        // Destination columns in a row are consecutive unless mirrored.
+        const bool forwards = cols.back().dest - cols.front().dest == static_cast<int32_t>(cols.size()) - 1;
+        std::vector<uint32_t> value(cols.size());
         std::vector<int32_t> from(cols.size());
         for (size_t k = 0; k < cols.size(); ++k) from[k] = cols[k].src_first;
         for (const AxisEntry& r : rows) {
             const uint32_t* in = src.buffer->row(r.src_first);
+            if (single) {
+                for (size_t k = 0; k < cols.size(); ++k) value[k] = in[from[k]];
+            } else {
+                // Every source pixel landing here, ANDed (BLACKONWHITE) or ORed.
+                std::fill(value.begin(), value.end(), mode == BLACKONWHITE ? 0x00FFFFFFu : 0u);
+                for (int32_t i = 0; i < r.src_count; ++i) {
+                    const uint32_t* line = src.buffer->row(r.src_first + row_step * i);
+                    for (size_t k = 0; k < cols.size(); ++k) {
+                        uint32_t v = value[k];
+                        for (int32_t j = 0; j < cols[k].src_count; ++j) {
+                            const uint32_t p = line[cols[k].src_first + col_step * j];
+                            v = mode == BLACKONWHITE ? v & p : v | p;
+                        }
+                        value[k] = v;
+                    }
+                }
+            }
             uint32_t* out = dest.buffer->row(r.dest);
-            for (size_t k = 0; k < cols.size(); ++k) out[cols[k].dest] = in[from[k]];
+            if (forwards) std::copy(value.begin(), value.end(), out + cols.front().dest);
+            else
+                for (size_t k = 0; k < cols.size(); ++k) out[cols[k].dest] = value[k];
         }
         notify_changed(dest);
         return 1;
