@@ -44,6 +44,40 @@ void turn_walk(const Pixels& copy, int32_t w, int32_t h, const Turn& turn, Draw 
     }
 }
 
+// The copy's pixels column by column, as rows of a second private surface
+// (h x w): the column-by-column walk then reads memory in order. Blocks of
+// 32 x 32 keep the transposition within the cache.
+bool transpose(const SurfaceView& copy, int32_t w, int32_t h, HDC like, ScratchSurface& columns_surface,
+               uint32_t*& columns, intptr_t& stride) {
+    if (!columns_surface.ok()) return false;
+    SurfaceView t(columns_surface.dc());
+    if (!t.usable()) return false;
+    columns = t.row(0);
+    stride = SurfaceView::stride_of(t);
+    for (int32_t j0 = 0; j0 < h; j0 += 8)
+        for (int32_t i0 = 0; i0 < w; i0 += 8)
+            for (int32_t j = j0; j < std::min(h, j0 + 8); ++j) {
+                const uint32_t* in = copy.row(j);
+                for (int32_t i = i0; i < std::min(w, i0 + 8); ++i) columns[i * stride + j] = in[i];
+            }
+    (void)like;
+    return true;
+}
+
+// The column-by-column walk over the transposed copy, writing straight
+// into the destination's rows (writes outside its clip dropped).
+template <class Draw>
+void turn_columns(const uint32_t* columns, intptr_t stride, int32_t w, int32_t h, const Turn& turn, Draw draw) {
+    int32_t x, y;
+    for (int32_t i = 0; i < w; ++i) {
+        const uint32_t* column = columns + i * stride;
+        for (int32_t j = 0; j < h; ++j) {
+            turn.at(i, j, x, y);
+            draw(column[j], x, y);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -77,7 +111,19 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
         return 0;
     }
     d.mark_changed();
-    run(ViewPixels{d}, ViewPixels{c});
+    ScratchSurface columns_surface(hSrcDC, h, w);
+    uint32_t* columns = nullptr;
+    intptr_t stride = 0;
+    if (!transpose(c, w, h, hSrcDC, columns_surface, columns, stride)) {
+        run(ViewPixels{d}, ViewPixels{c});
+        return 0;
+    }
+    const ViewPixels dv{d};
+    turn_columns(columns, stride, w, h, turn, [&](uint32_t p, int32_t x, int32_t y) {
+        if (Num == 2 && p == key) return;
+        if (inside(l + x, t + y)) dv.set(l + x, t + y, p);
+        if (inside(l + x + 1, t + y)) dv.set(l + x + 1, t + y, p);
+    });
     return 0;
 }
 
@@ -109,6 +155,19 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
         return 0;
     }
     d.mark_changed();
-    run(ViewPixels{d}, ViewPixels{c});
+    // The picture's own w x h part of the copy (at most the square).
+    const int32_t cw = std::min(w, m), ch = std::min(h, m);
+    ScratchSurface columns_surface(hSrcDC, ch, cw);
+    uint32_t* columns = nullptr;
+    intptr_t stride = 0;
+    if (cw != w || ch != h || !transpose(c, cw, ch, hSrcDC, columns_surface, columns, stride)) {
+        run(ViewPixels{d}, ViewPixels{c});
+        return 0;
+    }
+    const ViewPixels dv{d};
+    turn_columns(columns, stride, w, h, turn, [&](uint32_t p, int32_t px, int32_t py) {
+        dv.set(px - min_x, py - min_y, p);
+        dv.set(px + 1 - min_x, py - min_y, p);
+    });
     return 0;
 }
