@@ -171,6 +171,9 @@ KR32_PLATFORM_API int32_t CombineRgn(HRGN dest, HRGN src1, HRGN src2, int32_t mo
 KR32_PLATFORM_API BOOL PtInRegion(HRGN region, int32_t x, int32_t y);
 KR32_PLATFORM_API int32_t GetRgnBox(HRGN region, RECT* box);
 KR32_PLATFORM_API BOOL EqualRgn(HRGN a, HRGN b);
+/* The union of `count` rectangles, made at once (like a region built from a
+ * list of rectangles); 0 on failure. */
+KR32_PLATFORM_API HRGN CreateRegionFromRects(const RECT* rects, int32_t count);
 
 /* ---- Windows and the screen ---------------------------------------------- */
 
@@ -210,6 +213,11 @@ KR32_PLATFORM_API int32_t GetSystemMetrics(int32_t index);
 KR32_PLATFORM_API COLORREF GetSysColor(int32_t index);
 KR32_PLATFORM_API BOOL SetSysColors(int32_t count, const int32_t* elements, const COLORREF* colors);
 KR32_PLATFORM_API void Sleep(DWORD milliseconds);
+
+/* Replaces sleeping, for tests: while a hook is set, Sleep calls it with the
+ * pause instead of waiting. 0 restores real sleeping. */
+typedef void (*SleepHook)(DWORD milliseconds, void* context);
+KR32_PLATFORM_API void SetSleepHook(SleepHook hook, void* context);
 
 /* ---- Direct pixel access ------------------------------------------------- */
 

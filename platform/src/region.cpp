@@ -124,6 +124,38 @@ Region Region::polygon(const std::vector<std::pair<double, double>>& points, boo
     return r;
 }
 
+Region Region::rects(const std::vector<std::array<int32_t, 4>>& list) {
+    Region r;
+    if (list.empty()) return r;
+    // Spans per row, gathered, then sorted and merged row by row.
+    int32_t top = kRegionLimit, bottom = -kRegionLimit;
+    std::vector<std::array<int32_t, 4>> boxes;
+    for (auto b : list) {
+        int32_t l = b[0], t = b[1], rr = b[2], bt = b[3];
+        normalise_box(l, t, rr, bt);
+        if (l == rr || t == bt) continue;
+        boxes.push_back({l, t, rr, bt});
+        top = std::min(top, t);
+        bottom = std::max(bottom, bt);
+    }
+    if (boxes.empty()) return r;
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(bottom - top));
+    for (const auto& b : boxes)
+        for (int32_t y = b[1]; y < b[3]; ++y) rows[static_cast<size_t>(y - top)].push_back({b[0], b[2]});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto& spans = rows[i];
+        if (spans.empty()) continue;
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+        std::vector<Span> merged;
+        for (const Span& sp : spans) {
+            if (!merged.empty() && sp.left <= merged.back().right) merged.back().right = std::max(merged.back().right, sp.right);
+            else merged.push_back(sp);
+        }
+        r.set_row(top + static_cast<int32_t>(i), std::move(merged));
+    }
+    return r;
+}
+
 const std::vector<Span>* Region::row(int32_t y) const {
     if (y < top_ || y >= row_end()) return nullptr;
     return &rows_[static_cast<size_t>(y - top_)];

@@ -3,6 +3,7 @@
 // region carved run by run never pays for a copy of itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     static Region rect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     static Region ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     static Region polygon(const std::vector<std::pair<double, double>>& points, bool winding);
+    // The union of rectangles given as [left, right) x [top, bottom).
+    static Region rects(const std::vector<std::array<int32_t, 4>>& rects);
 
     bool empty() const { return span_count_ == 0; }
     bool contains(int32_t x, int32_t y) const;

@@ -42,6 +42,16 @@ KR32_PLATFORM_API HRGN CreatePolygonRgn(const POINT* points, int32_t count, int3
     });
 }
 
+KR32_PLATFORM_API HRGN CreateRegionFromRects(const RECT* rects, int32_t count) {
+    if (count < 0 || (count > 0 && !rects) || count > 100'000'000) return 0;
+    return add_region([&] {
+        std::vector<std::array<int32_t, 4>> list;
+        list.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) list.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+        return Region::rects(list);
+    });
+}
+
 KR32_PLATFORM_API int32_t CombineRgn(HRGN dest, HRGN src1, HRGN src2, int32_t mode) {
     State& st = state();
     std::lock_guard lock(st.mutex);

@@ -1,4 +1,5 @@
 // System colours and pauses.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +8,9 @@
 using namespace kr32::platform;
 
 namespace {
+
+std::atomic<SleepHook> sleep_hook{nullptr};
+std::atomic<void*> sleep_context{nullptr};
 
 bool known_colour(int32_t index) {
     return index == COLOR_BTNFACE || index == COLOR_BTNSHADOW || index == COLOR_BTNHIGHLIGHT;
@@ -32,7 +36,16 @@ KR32_PLATFORM_API BOOL SetSysColors(int32_t count, const int32_t* elements, cons
 }
 
 KR32_PLATFORM_API void Sleep(DWORD milliseconds) {
+    if (SleepHook hook = sleep_hook.load()) {
+        hook(milliseconds, sleep_context.load());
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+KR32_PLATFORM_API void SetSleepHook(SleepHook hook, void* context) {
+    sleep_context.store(context);
+    sleep_hook.store(hook);
 }
 
 }  // extern "C"

@@ -134,3 +134,12 @@ TEST(System, ColoursAreTheLightThemeUntilSetAndSleepReturns) {
     EXPECT_EQ(SetSysColors(1, unknown, colour), 0);
     Sleep(0);
 }
+
+TEST(System, SleepHookCountsPausesInsteadOfSleeping) {
+    std::vector<DWORD> pauses;
+    SetSleepHook([](DWORD ms, void* context) { static_cast<std::vector<DWORD>*>(context)->push_back(ms); }, &pauses);
+    Sleep(5000);
+    Sleep(0);
+    SetSleepHook(nullptr, nullptr);
+    EXPECT_EQ(pauses, (std::vector<DWORD>{5000, 0}));
+}

@@ -125,3 +125,21 @@ TEST(Region, BadHandlesAndHugeRectangles) {
     EXPECT_TRUE(PtInRegion(huge, 70000, -70000));
     DeleteObject(huge);
 }
+
+TEST(Region, FromRectsIsTheirUnion) {
+    const RECT rects[] = {{0, 0, 3, 2}, {2, 1, 5, 3}, {4, 0, 4, 9}, {6, 2, 7, 3}};
+    HRGN made = CreateRegionFromRects(rects, 4);
+    HRGN expect = CreateRectRgn(0, 0, 3, 2);
+    for (int i = 1; i < 4; ++i) {
+        HRGN part = CreateRectRgn(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+        CombineRgn(expect, expect, part, RGN_OR);
+        DeleteObject(part);
+    }
+    EXPECT_TRUE(EqualRgn(made, expect));
+    EXPECT_EQ(draw(made, 7, 3), (Rows{"###....", "#####..", "..###.#"}));
+    HRGN none = CreateRegionFromRects(nullptr, 0);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(none, &box), NULLREGION);
+    EXPECT_EQ(CreateRegionFromRects(nullptr, 3), 0u);
+    for (HRGN r : {made, expect, none}) DeleteObject(r);
+}
