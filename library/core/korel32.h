@@ -255,6 +255,28 @@ int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, i
 int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, COLORREF Color1, COLORREF Color2,
                     int32_t Num);
 
+/* Animated: Num 1, 2 spin (growing from the centre line), 3..6 pixel by
+ * pixel, 7, 8 a sliding band stretched Speed / 10 times; pauses of Speed ms
+ * in modes 1, 2. Other modes: nothing drawn. */
+int32_t KR2Spin(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed);
+
+/* Animated: Num 1 a growing window, 2..5 slides, 6..9 stretches; pauses of
+ * Speed ms (mode 1) or Speed / 3 ms. Other modes: nothing drawn. */
+int32_t KR2Wipe(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed);
+
+/* Animated: the picture scaled up from 10 pixels wide, Num 1 centre, 2 left,
+ * 3 right, 4 bottom, 5 top; a pause of Speed ms before every frame. */
+int32_t KR2Explode(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed);
+
+/* The window's shape cut to leave out runs of the key colour (Num 1: its
+ * pixel (1, 1), Num 2: Color), scanning at most 801 x 601 pixels; the
+ * window owns the new region. */
+int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeight, COLORREF Color, int32_t Num);
+
+/* The screen block at the window's client point, painted at that point's
+ * screen coordinates of the destination. */
+int32_t KR2ZSave(HDC hDestDC, HWND hSrcHwnd, int32_t PtX, int32_t PtY, int32_t SrcWidth, int32_t SrcHeight);
+
 #ifdef __cplusplus
 }
 #endif

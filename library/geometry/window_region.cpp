@@ -1,0 +1,108 @@
+// KR2TrsptRgn and KR2ZSave: a window shaped by a key colour, and a block of
+// the screen captured.
+#include <algorithm>
+#include <vector>
+
+#include "export.h"
+#include "frame.h"
+#include "korel32.h"
+#include "pixels.h"
+#include "scratch.h"
+
+namespace kr32 {
+namespace {
+
+// Rows 0 .. min(H, 600) and columns 0 .. min(W, 800), both inclusive: the
+// scan reads one column and one row beyond the window's rectangle. A run
+// of key pixels is removed when a pixel of another colour ends it; a run
+// still open at a row's end is dropped. `removed(left, right, y)` is told
+// of each removed run, in scan order.
+template <class Read, class Removed>
+void scan_runs(int32_t w, int32_t h, uint32_t key, Read read, Removed removed) {
+    const int32_t last_row = std::min(h, 600), last_column = std::min(w, 800);
+    for (int32_t y = 0; y <= last_row; ++y) {
+        int32_t start = -1;
+        for (int32_t x = 0; x <= last_column; ++x) {
+            if (read(x, y) == key) {
+                if (start < 0) start = x;
+            } else if (start >= 0) {
+                removed(start, x, y);
+                start = -1;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kr32
+
+using namespace kr32;
+
+KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeight, COLORREF Color, int32_t Num) {
+    // Mode 1 keys on the window's pixel (1, 1), mode 2 on Color; any other
+    // mode has no key colour and leaves the shape as it is.
+    if (Num != 1 && Num != 2) return 0;
+    const HDC dc = GetDC(hSrcHwnd);
+    if (!dc) return 0;
+    const int32_t w = low16(SrcWidth), h = low16(SrcHeight);
+    const uint32_t key = Num == 1 ? GetPixel(dc, 1, 1) : Color;
+    HRGN shape = 0;
+    {
+        SurfaceView view(dc);
+        if (reference_path_forced() || !view.usable()) {
+            // The literal form: one pixel read per position, one rectangle
+            // taken away per run.
+            shape = CreateRectRgn(0, 0, w, h);
+            bool changed = false;
+            scan_runs(w, h, key, [dc](int32_t x, int32_t y) { return GetPixel(dc, x, y); },
+                      [&](int32_t left, int32_t right, int32_t y) {
+                          const HRGN run = CreateRectRgn(left, y, right, y + 1);
+                          CombineRgn(shape, shape, run, RGN_DIFF);
+                          DeleteObject(run);
+                          changed = true;
+                      });
+            if (!changed) {
+                DeleteObject(shape);
+                shape = 0;
+            }
+        } else {
+            // The same runs read through the view, then taken away together:
+            // the rectangle less the union of the runs is the region the
+            // run-by-run removal leaves.
+            std::vector<RECT> runs;
+            scan_runs(w, h, key, [&view](int32_t x, int32_t y) { return view.get(x, y); },
+                      [&](int32_t left, int32_t right, int32_t y) { runs.push_back({left, y, right, y + 1}); });
+            if (!runs.empty()) {
+                shape = CreateRectRgn(0, 0, w, h);
+                const HRGN holes = CreateRegionFromRects(runs.data(), static_cast<int32_t>(runs.size()));
+                CombineRgn(shape, shape, holes, RGN_DIFF);
+                DeleteObject(holes);
+            }
+        }
+    }
+    // The window owns the region from here on; with no run removed the
+    // shape stays as it was.
+    if (shape) SetWindowRgn(hSrcHwnd, shape, 1);
+    ReleaseDC(hSrcHwnd, dc);
+    return 0;
+}
+
+KR32_EXPORT int32_t KR2ZSave(HDC hDestDC, HWND hSrcHwnd, int32_t PtX, int32_t PtY, int32_t SrcWidth,
+                             int32_t SrcHeight) {
+    const HDC screen = GetDC(0);
+    const int32_t w = low16(SrcWidth), h = low16(SrcHeight);
+    // The window's client point in screen coordinates (left as given when
+    // the window is unknown).
+    POINT at{low16(PtX), low16(PtY)};
+    ClientToScreen(hSrcHwnd, &at);
+    {
+        ScratchSurface block(screen, w, h);
+        if (block.ok()) {
+            BitBlt(block.dc(), 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
+            // Painted at the screen coordinates of the point, not at (PtX, PtY).
+            BitBlt(hDestDC, at.x, at.y, w, h, block.dc(), 0, 0, SRCCOPY);
+        }
+    }
+    ReleaseDC(0, screen);
+    return 0;
+}
