@@ -42,6 +42,8 @@ void register_export(const std::string& name, Export run, ExportOptions options 
 void register_colour_exports();
 void register_spatial_exports();
 void register_geometry_exports();
+// The transitions and the window region, timed per call.
+void register_window_benchmarks();
 
 // Runs every registered benchmark, then prints for each export its
 // Mpixel/s, its fraction of the baseline loop and its multiple of the

@@ -66,18 +66,26 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
                 shape = 0;
             }
         } else {
-            // The same runs read through the view, then taken away together:
-            // the rectangle less the union of the runs is the region the
-            // run-by-run removal leaves.
+            // The same runs read through the view and taken away a row at a
+            // time: the rectangle less the union of a row's runs is what
+            // removing them one by one leaves.
             std::vector<RECT> runs;
-            scan_runs(w, h, key, [&view](int32_t x, int32_t y) { return view.get(x, y); },
-                      [&](int32_t left, int32_t right, int32_t y) { runs.push_back({left, y, right, y + 1}); });
-            if (!runs.empty()) {
-                shape = CreateRectRgn(0, 0, w, h);
+            int32_t row = -1;
+            auto take_row = [&] {
+                if (runs.empty()) return;
+                if (!shape) shape = CreateRectRgn(0, 0, w, h);
                 const HRGN holes = CreateRegionFromRects(runs.data(), static_cast<int32_t>(runs.size()));
                 CombineRgn(shape, shape, holes, RGN_DIFF);
                 DeleteObject(holes);
-            }
+                runs.clear();
+            };
+            scan_runs(w, h, key, [&view](int32_t x, int32_t y) { return view.get(x, y); },
+                      [&](int32_t left, int32_t right, int32_t y) {
+                          if (y != row) take_row();
+                          row = y;
+                          runs.push_back({left, y, right, y + 1});
+                      });
+            take_row();
         }
     }
     // The window owns the region from here on; with no run removed the

@@ -301,6 +301,8 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         std::vector<uint32_t> value(cols.size());
         std::vector<int32_t> from(cols.size());
         for (size_t k = 0; k < cols.size(); ++k) from[k] = cols[k].src_first;
+        bool columns_in_order = one_each(cols);
+        for (size_t k = 1; columns_in_order && k < from.size(); ++k) columns_in_order = from[k] == from[0] + int32_t(k);
         for (const AxisEntry& r : rows) {
             const uint32_t* in = src.buffer->row(r.src_first);
             if (single) {
@@ -310,6 +312,15 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                 std::fill(value.begin(), value.end(), mode == BLACKONWHITE ? 0x00FFFFFFu : 0u);
                 for (int32_t i = 0; i < r.src_count; ++i) {
                     const uint32_t* line = src.buffer->row(r.src_first + row_step * i);
+                    if (columns_in_order) {
+                        // One source column each, side by side: whole rows at once.
+                        const uint32_t* in = line + from[0];
+                        if (mode == BLACKONWHITE)
+                            for (size_t k = 0; k < value.size(); ++k) value[k] &= in[k];
+                        else
+                            for (size_t k = 0; k < value.size(); ++k) value[k] |= in[k];
+                        continue;
+                    }
                     for (size_t k = 0; k < cols.size(); ++k) {
                         uint32_t v = value[k];
                         for (int32_t j = 0; j < cols[k].src_count; ++j) {

@@ -1,6 +1,7 @@
 #include "region.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "kr32_platform.h"
@@ -25,21 +26,23 @@ bool covers(const std::vector<Span>& spans, int32_t x) {
     return it != spans.end() && it->left <= x;
 }
 
-// Sweeps the boundaries of both span lists and keeps the elementary pieces
-// that the operation keeps, merging neighbours.
+// Merges the boundaries of both sorted span lists in one pass and keeps
+// the pieces that the operation keeps; neighbours come out merged.
 std::vector<Span> combine_spans(const std::vector<Span>& a, const std::vector<Span>& b, RegionOp op) {
-    std::vector<int32_t> cuts;
-    cuts.reserve(2 * (a.size() + b.size()));
-    for (const Span& s : a) { cuts.push_back(s.left); cuts.push_back(s.right); }
-    for (const Span& s : b) { cuts.push_back(s.left); cuts.push_back(s.right); }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    auto bound = [](const std::vector<Span>& s, size_t k) { return k & 1 ? s[k / 2].right : s[k / 2].left; };
+    const size_t na = 2 * a.size(), nb = 2 * b.size();
+    size_t ia = 0, ib = 0;
+    bool in_a = false, in_b = false, inside = false;
+    int32_t start = 0;
     std::vector<Span> out;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-        int32_t x = cuts[i];
-        if (!apply(op, covers(a, x), covers(b, x))) continue;
-        if (!out.empty() && out.back().right == x) out.back().right = cuts[i + 1];
-        else out.push_back({x, cuts[i + 1]});
+    while (ia < na || ib < nb) {
+        const int32_t x = std::min(ia < na ? bound(a, ia) : INT32_MAX, ib < nb ? bound(b, ib) : INT32_MAX);
+        for (; ia < na && bound(a, ia) == x; ++ia) in_a = !in_a;
+        for (; ib < nb && bound(b, ib) == x; ++ib) in_b = !in_b;
+        const bool now = apply(op, in_a, in_b);
+        if (now && !inside) start = x;
+        if (!now && inside) out.push_back({start, x});
+        inside = now;
     }
     return out;
 }
@@ -145,7 +148,8 @@ Region Region::rects(const std::vector<std::array<int32_t, 4>>& list) {
     for (size_t i = 0; i < rows.size(); ++i) {
         auto& spans = rows[i];
         if (spans.empty()) continue;
-        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+        auto by_left = [](const Span& a, const Span& b) { return a.left < b.left; };
+        if (!std::is_sorted(spans.begin(), spans.end(), by_left)) std::sort(spans.begin(), spans.end(), by_left);
         std::vector<Span> merged;
         for (const Span& sp : spans) {
             if (!merged.empty() && sp.left <= merged.back().right) merged.back().right = std::max(merged.back().right, sp.right);
