@@ -254,6 +254,60 @@ std::vector<AxisEntry> map_axis(int32_t d0, int32_t dlen, int32_t dlimit, int32_
     return out;
 }
 
+// Source columns in runs side by side, one run per destination column (in
+// destination order, which may be reversed). ANDing (or ORing) each run is
+// done for a whole row at once by doubling: after the steps 1, 2, 4, ...
+// below the longest run, each pixel holds the result over its run so far,
+// so a run's last pixel holds the run's result.
+struct ColumnRuns {
+    std::vector<int32_t> offset;  // per source column: its distance from its run's start
+    std::vector<int32_t> last;    // per destination column: its run's last source column
+    int32_t longest = 1;
+    mutable std::vector<uint32_t> a, b;
+
+    int32_t first = 0;  // the leftmost source column of all runs
+
+    // False when the runs do not cover their columns side by side.
+    bool build(const std::vector<AxisEntry>& cols) {
+        first = INT32_MAX;
+        int32_t end = INT32_MIN;
+        for (const AxisEntry& c : cols) first = std::min(first, c.src_first), end = std::max(end, c.src_first + c.src_count);
+        const auto n = static_cast<size_t>(end - first);
+        offset.assign(n, -1);
+        last.resize(cols.size());
+        for (size_t k = 0; k < cols.size(); ++k) {
+            const AxisEntry& c = cols[k];
+            for (int32_t j = 0; j < c.src_count; ++j) offset[static_cast<size_t>(c.src_first - first + j)] = j;
+            last[k] = c.src_first - first + c.src_count - 1;
+            longest = std::max(longest, c.src_count);
+        }
+        a.resize(n);
+        b.resize(n);
+        return std::find(offset.begin(), offset.end(), -1) == offset.end();
+    }
+};
+
+void reduce_runs(const uint32_t* in, const ColumnRuns& runs, bool and_op, uint32_t* value) {
+    const size_t n = runs.offset.size();
+    std::copy(in, in + n, runs.a.begin());
+    uint32_t* x = runs.a.data();
+    uint32_t* y = runs.b.data();
+    const int32_t* offset = runs.offset.data();
+    for (int32_t step = 1; step < runs.longest; step *= 2) {
+        const auto s = static_cast<size_t>(step);
+        std::copy(x, x + std::min(s, n), y);
+        if (and_op)
+            for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] & x[i - s] : x[i];
+        else
+            for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] | x[i - s] : x[i];
+        std::swap(x, y);
+    }
+    for (size_t k = 0; k < runs.last.size(); ++k) {
+        const uint32_t v = x[runs.last[k]];
+        value[k] = and_op ? value[k] & v : value[k] | v;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -303,6 +357,10 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         for (size_t k = 0; k < cols.size(); ++k) from[k] = cols[k].src_first;
         bool columns_in_order = one_each(cols);
         for (size_t k = 1; columns_in_order && k < from.size(); ++k) columns_in_order = from[k] == from[0] + int32_t(k);
+        // Shrinking columns left to right: each destination column takes a
+        // run of source columns, the runs side by side.
+        ColumnRuns runs;
+        const bool runs_of_columns = !single && !columns_in_order && col_step == 1 && runs.build(cols);
         for (const AxisEntry& r : rows) {
             const uint32_t* in = src.buffer->row(r.src_first);
             if (single) {
@@ -319,6 +377,10 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                             for (size_t k = 0; k < value.size(); ++k) value[k] &= in[k];
                         else
                             for (size_t k = 0; k < value.size(); ++k) value[k] |= in[k];
+                        continue;
+                    }
+                    if (runs_of_columns) {
+                        reduce_runs(line + runs.first, runs, mode == BLACKONWHITE, value.data());
                         continue;
                     }
                     for (size_t k = 0; k < cols.size(); ++k) {

@@ -148,3 +148,22 @@ TEST(StretchBlt, InPlaceReadsTheSourceAsItWas) {
     const uint32_t expect[] = {1, 1, 2, 2, 3, 3, 4, 4};
     for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(p.at(x, 0), expect[x]) << x;
 }
+
+TEST(StretchBlt, ShrinkingIntoAMirroredRowAndsEachRun) {
+    // 7 -> 3 with a negative width: source s lands on ceil((2s + 1) * 3 / 14) - 1,
+    // runs 0..1, 2..4, 5..6, on columns 3, 2, 1 (width -3 at x = 3, mirrored).
+    Picture src(7, 2), dest(5, 2);
+    uint32_t v[7];
+    for (int32_t x = 0; x < 7; ++x) {
+        v[x] = 0xFFFFFF ^ (0x11u << x);
+        src.put(x, 0, v[x]);
+        src.put(x, 1, 0xFFFFFF);
+    }
+    dest.fill(0x777777);
+    StretchBlt(dest.dc(), 3, 0, -3, 2, src.dc(), 0, 0, 7, 2, SRCCOPY);
+    EXPECT_EQ(dest.at(3, 0), v[0] & v[1]);
+    EXPECT_EQ(dest.at(2, 0), v[2] & v[3] & v[4]);
+    EXPECT_EQ(dest.at(1, 0), v[5] & v[6]);
+    EXPECT_EQ(dest.at(0, 0), 0x777777u);
+    EXPECT_EQ(dest.at(4, 0), 0x777777u);
+}
