@@ -287,20 +287,29 @@ struct ColumnRuns {
     }
 };
 
+// One doubling step: y[i] = x[i] op x[i - step] where pixel i lies at least
+// `step` into its run, else x[i].
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void doubling_step(const uint32_t* __restrict x, uint32_t* __restrict y, const int32_t* __restrict offset, size_t n,
+                   int32_t step, bool and_op) {
+    const auto s = static_cast<size_t>(step);
+    for (size_t i = 0; i < std::min(s, n); ++i) y[i] = x[i];
+    if (and_op)
+        for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] & x[i - s] : x[i];
+    else
+        for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] | x[i - s] : x[i];
+}
+
 void reduce_runs(const uint32_t* in, const ColumnRuns& runs, bool and_op, uint32_t* value) {
     const size_t n = runs.offset.size();
-    std::copy(in, in + n, runs.a.begin());
-    uint32_t* x = runs.a.data();
-    uint32_t* y = runs.b.data();
-    const int32_t* offset = runs.offset.data();
+    // The first step reads the row itself; later ones ping-pong.
+    const uint32_t* x = in;
+    uint32_t* out = runs.a.data();
+    uint32_t* spare = runs.b.data();
     for (int32_t step = 1; step < runs.longest; step *= 2) {
-        const auto s = static_cast<size_t>(step);
-        std::copy(x, x + std::min(s, n), y);
-        if (and_op)
-            for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] & x[i - s] : x[i];
-        else
-            for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] | x[i - s] : x[i];
-        std::swap(x, y);
+        doubling_step(x, out, runs.offset.data(), n, step, and_op);
+        x = out;
+        std::swap(out, spare);
     }
     for (size_t k = 0; k < runs.last.size(); ++k) {
         const uint32_t v = x[runs.last[k]];
