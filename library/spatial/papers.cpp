@@ -46,14 +46,14 @@ void papers_walk(const Pixels& d, const Pixels& s, const Rect& r, const Offsets&
 // every surface and read the invalid colour.
 KR32_VECTOR_CLONES void papers_row(uint32_t* __restrict out, const uint32_t* __restrict here,
                                    const uint32_t* __restrict below, size_t n, int32_t d, int32_t cap, int32_t span) {
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t j = std::min(static_cast<int32_t>(i) + d, cap);
-        const bool reachable = j < span;
-        const int32_t at = reachable ? j : 0;
-        const uint32_t right = reachable ? here[at] : 0xFFFFFFFFu;
-        const uint32_t diagonal = reachable ? below[at] : 0xFFFFFFFFu;
-        out[i] = papers(below[i], right, diagonal) & 0x00FFFFFFu;
-    }
+    // While i + d stays below the cap the offset reads run alongside the
+    // row; from there on they all read the cap column (or nothing, beyond
+    // the span).
+    const size_t split = static_cast<size_t>(std::clamp<int64_t>(int64_t{cap} - d, 0, static_cast<int64_t>(n)));
+    for (size_t i = 0; i < split; ++i) out[i] = papers(below[i], here[i + static_cast<size_t>(d)], below[i + static_cast<size_t>(d)]) & 0x00FFFFFFu;
+    const bool reachable = cap < span;
+    const uint32_t right = reachable ? here[cap] : 0xFFFFFFFFu, diagonal = reachable ? below[cap] : 0xFFFFFFFFu;
+    for (size_t i = split; i < n; ++i) out[i] = papers(below[i], right, diagonal) & 0x00FFFFFFu;
 }
 
 }  // namespace
@@ -92,11 +92,22 @@ KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
     for (int32_t y = w.top; y < w.bottom; ++y) {
         const int64_t ys = o.row(y);
         sv.fetch_row(y, w.left, span, here.data());
-        if (ys > INT32_MAX) std::fill(below.begin(), below.end(), 0xFFFFFFFFu);
-        else sv.fetch_row(static_cast<int32_t>(ys), w.left, span, below.data());
+        // The row below is never the row written (unless it is this row), so
+        // where it lies wholly inside the source it is read in place.
+        const Rect sc = sv.clip();
+        const uint32_t* lower = below.data();
+        if (ys == y) {
+            lower = here.data();
+        } else if (ys >= sc.top && ys < sc.bottom && w.left >= sc.left && w.left + int64_t{span} <= sc.right) {
+            lower = sv.row(static_cast<int32_t>(ys)) + w.left;
+        } else if (ys > INT32_MAX) {
+            std::fill(below.begin(), below.end(), 0xFFFFFFFFu);
+        } else {
+            sv.fetch_row(static_cast<int32_t>(ys), w.left, span, below.data());
+        }
         const int64_t cap = o.last_column - w.left;  // the last column's index in the fetched rows
         // Held to the span (at most 2^20) so that the row works in 32 bits.
-        papers_row(dv.row(y) + w.left, here.data(), below.data(), n, static_cast<int32_t>(std::min<int64_t>(d, span)),
+        papers_row(dv.row(y) + w.left, here.data(), lower, n, static_cast<int32_t>(std::min<int64_t>(d, span)),
                    static_cast<int32_t>(std::min<int64_t>(cap, span)), span);
     }
     return 0;
