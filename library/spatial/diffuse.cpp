@@ -45,40 +45,56 @@ void diffuse_walk(const Pixels& d, const Pixels& s, const Walk& w, int32_t num) 
         for (int32_t y = w.top; y < w.bottom; ++y) copy_displaced(d, s, x, y, displacement(num, random_draw()));
 }
 
-constexpr size_t kLanes = 16;
-
-// The draws of pixels 0..n-1 of a row: pixel 0's state is `base`, each
-// next pixel's lies `rows` steps further on. Sixteen lanes, each jumping
-// sixteen pixels at a time.
-KR32_VECTOR_CLONES void draws_along_row(uint32_t base, const RandomJump* lane_offset, RandomJump lane_step,
+// The draws of pixels 0..n-1 of a row: pixel i's state is `base` taken
+// i * rows steps on, that is a[i] * base + c[i] with (a[i], c[i]) the jump
+// of i * rows steps, the same for every row.
+KR32_VECTOR_CLONES void draws_along_row(uint32_t base, const uint32_t* __restrict a, const uint32_t* __restrict c,
                                         int32_t* __restrict out, size_t n) {
-    uint32_t lanes[kLanes];
-    for (size_t j = 0; j < kLanes; ++j) lanes[j] = lane_offset[j].apply(base);
-    for (size_t i = 0; i < n; i += kLanes) {
-        for (size_t j = 0; j < kLanes; ++j) {
-            out[i + j] = draw_of(lanes[j]);
-            lanes[j] = lane_step.apply(lanes[j]);
-        }
-    }
+    for (size_t i = 0; i < n; ++i) out[i] = draw_of(a[i] * base + c[i]);
 }
 
-// Each pixel takes one of nine reads, chosen by its draw mod 9. All nine
-// are loaded from contiguous rows and the chosen one kept, which
+// Each pixel takes one of M distinct displacements, e = Num * (draw mod 9)
+// / 10, read at offset[j] of the ring for the j-th distinct value. All M
+// reads are loaded from contiguous rows and the chosen one kept, which
 // vectorises without gathers.
-KR32_VECTOR_CLONES void displaced_row(uint32_t* __restrict out, const uint32_t* __restrict ring,
-                                      const int32_t* __restrict offset, const int32_t* __restrict draws, int32_t n) {
-    const uint32_t* from[9];
-    for (int k = 0; k < 9; ++k) from[k] = ring + offset[k];
+template <int M>
+inline void displaced_row(uint32_t* __restrict out, const uint32_t* __restrict ring, const int32_t* __restrict value,
+                          const int32_t* __restrict offset, const int32_t* __restrict draws, int32_t n, int32_t num) {
+    const uint32_t* from[M];
+    int32_t e_of[M];
+    for (int j = 0; j < M; ++j) from[j] = ring + offset[j], e_of[j] = value[j];
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t pick = static_cast<uint32_t>(draws[i]) % 9;
+        const int32_t e = num * static_cast<int32_t>(static_cast<uint32_t>(draws[i]) % 9) / 10;
         uint32_t v = 0;
-        for (uint32_t k = 0; k < 9; ++k) {
-            const uint32_t read = from[k][i];  // loaded whatever the pick: no branch
-            v |= pick == k ? read : 0u;
+        for (int j = 0; j < M; ++j) {
+            const uint32_t read = from[j][i];  // loaded whatever the pick: no branch
+            v |= e == e_of[j] ? read : 0u;
         }
         out[i] = v & 0x00FFFFFFu;
     }
 }
+
+using DisplacedRow = void (*)(uint32_t*, const uint32_t*, const int32_t*, const int32_t*, const int32_t*, int32_t,
+                              int32_t);
+#define KR32_DISPLACED_ROW(M)                                                                                 \
+    KR32_VECTOR_CLONES void displaced_row_##M(uint32_t* __restrict out, const uint32_t* __restrict ring,        \
+                                              const int32_t* __restrict value, const int32_t* __restrict offset, \
+                                              const int32_t* __restrict draws, int32_t n, int32_t num) {          \
+        displaced_row<M>(out, ring, value, offset, draws, n, num);                                              \
+    }
+KR32_DISPLACED_ROW(1)
+KR32_DISPLACED_ROW(2)
+KR32_DISPLACED_ROW(3)
+KR32_DISPLACED_ROW(4)
+KR32_DISPLACED_ROW(5)
+KR32_DISPLACED_ROW(6)
+KR32_DISPLACED_ROW(7)
+KR32_DISPLACED_ROW(8)
+KR32_DISPLACED_ROW(9)
+#undef KR32_DISPLACED_ROW
+constexpr DisplacedRow kDisplacedRows[] = {nullptr,           displaced_row_1, displaced_row_2, displaced_row_3,
+                                           displaced_row_4, displaced_row_5, displaced_row_6, displaced_row_7,
+                                           displaced_row_8, displaced_row_9};
 
 }  // namespace
 }  // namespace kr32
@@ -111,13 +127,18 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
     const Rect area = intersect({w.left, w.top, w.right, w.bottom}, d.clip());
     if (!area.empty()) {
         const auto n = static_cast<size_t>(area.width());
-        RandomJump lane_offset[kLanes];
-        for (size_t j = 0; j < kLanes; ++j) lane_offset[j] = RandomJump::of(j * rows);
-        const RandomJump lane_step = RandomJump::of(kLanes * rows);
+        // The jump of i * rows steps for each column i of the area.
+        std::vector<uint32_t> jump_a(n), jump_c(n);
+        const RandomJump column_step = RandomJump::of(rows);
+        RandomJump jump;
+        for (size_t i = 0; i < n; ++i) {
+            jump_a[i] = jump.a, jump_c[i] = jump.c;
+            jump = {jump.a * column_step.a, jump.c * column_step.a + column_step.c};
+        }
         // The displacement of each draw depends only on draw mod 9.
         int64_t shift[9];
         for (int32_t k = 0; k < 9; ++k) shift[k] = displacement(Num, k);
-        std::vector<int32_t> draws(n + kLanes);
+        std::vector<int32_t> draws(n);
         // The source rows a row reads, y .. y + reach, kept in a ring of row
         // copies (invalid colour outside the source's clip): one new row is
         // fetched per row. In place those rows are not yet written when
@@ -136,7 +157,7 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
         for (int32_t y = area.top; y < area.bottom; ++y) {
             const uint64_t first = static_cast<uint64_t>(area.left - w.left) * rows + static_cast<uint64_t>(y - w.top);
             const uint32_t base = RandomJump::of(first + 1).apply(start);
-            draws_along_row(base, lane_offset, lane_step, draws.data(), n);
+            draws_along_row(base, jump_a.data(), jump_c.data(), draws.data(), n);
             if (!use_ring) {
                 const ViewPixels dv{d}, sv{s};
                 for (size_t i = 0; i < n; ++i)
@@ -146,13 +167,17 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
             }
             const size_t newest = static_cast<size_t>(y + reach) % ring_rows;
             s.fetch_row(y + reach, area.left, static_cast<int32_t>(width), ring.data() + newest * width);
-            // Where draw k sends the read, as an offset into the ring.
-            int32_t offset[9];
+            // The distinct displacements and where each sends the read, as
+            // an offset into the ring.
+            int32_t value[9], offset[9], m = 0;
             for (int32_t k = 0; k < 9; ++k) {
                 const auto e = static_cast<int32_t>(shift[k]);
-                offset[k] = static_cast<int32_t>((static_cast<size_t>(y + e) % ring_rows) * width) + e;
+                if (m > 0 && value[m - 1] == e) continue;  // the displacements rise with k
+                value[m] = e;
+                offset[m] = static_cast<int32_t>((static_cast<size_t>(y + e) % ring_rows) * width) + e;
+                ++m;
             }
-            displaced_row(d.row(y) + area.left, ring.data(), offset, draws.data(), area.width());
+            kDisplacedRows[m](d.row(y) + area.left, ring.data(), value, offset, draws.data(), area.width(), Num);
         }
     }
     set_random_state(RandomJump::of(static_cast<uint64_t>(w.right - w.left) * rows).apply(start));
