@@ -66,18 +66,23 @@ KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC
         // (u, v); a source pixel outside the source leaves the new, black
         // scratch pixel. Only the window is ever copied out, so only the
         // window is made: the same pixels, without the rest of the square.
-        std::vector<uint32_t> window(static_cast<size_t>(lens) * static_cast<size_t>(lens));
-        for (int32_t b = 0; b < lens; ++b) {
+        // Only the part of the lens whose destination lies inside the
+        // destination's clip can show, so only that part is made (a huge
+        // lens over a small surface stays small).
+        const Rect shown = intersect({to_x, to_y, to_x + lens, to_y + lens}, d.clip());
+        if (shown.empty()) return 0;
+        const auto sw = static_cast<size_t>(shown.width());
+        std::vector<uint32_t> window(sw * static_cast<size_t>(shown.height()));
+        for (int32_t b = shown.top - to_y; b < shown.bottom - to_y; ++b) {
             const int32_t sy = y0 - Ray + (o + b) / Zoom;
-            for (int32_t a = 0; a < lens; ++a) {
+            uint32_t* out = window.data() + static_cast<size_t>(b - (shown.top - to_y)) * sw;
+            for (int32_t a = shown.left - to_x; a < shown.right - to_x; ++a) {
                 const uint32_t c = src.get(x0 - Ray + (o + a) / Zoom, sy);
-                window[static_cast<size_t>(b) * static_cast<size_t>(lens) + static_cast<size_t>(a)] =
-                    c == 0xFFFFFFFFu ? 0u : c;
+                out[a - (shown.left - to_x)] = c == 0xFFFFFFFFu ? 0u : c;
             }
         }
-        for (int32_t b = 0; b < lens; ++b)
-            for (int32_t a = 0; a < lens; ++a)
-                d.set(to_x + a, to_y + b, window[static_cast<size_t>(b) * static_cast<size_t>(lens) + static_cast<size_t>(a)]);
+        for (int32_t y = shown.top; y < shown.bottom; ++y)
+            std::copy_n(window.data() + static_cast<size_t>(y - shown.top) * sw, sw, d.row(y) + shown.left);
         d.mark_changed();
         return 0;
     }

@@ -110,3 +110,13 @@ TEST(Magnify, FastLensMatchesTheStretchedSquare) {
         }
     }
 }
+
+TEST(Magnify, AHugeLensOverASmallSurfaceStaysCheap) {
+    // Ray 30000 at zoom 1: a 60000 x 60000 lens, of which only the part over
+    // the 40 x 30 destination is made.
+    Picture p(40, 30), original(40, 30);
+    p.randomise(13);
+    original.randomise(13);
+    EXPECT_EQ(KR2Magnify(p.dc(), 20, 15, p.dc(), 0, 30000, 1), 0);
+    EXPECT_EQ(p.pixels(), original.pixels()) << "zoom 1 over the point redraws it unchanged";
+}
