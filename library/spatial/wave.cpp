@@ -33,6 +33,31 @@ KR32_VECTOR_CLONES void target_rows(const double* __restrict offset, int32_t y, 
     }
 }
 
+// A column's move as whole rows: the target trunc(o + (y - 3)) is
+// y + lower for y < boundary and y + upper from there on. It holds when no
+// rounding of o + (y - 3) can cross a whole number: o is whole, or at
+// least 2^-20 away from one (the sum's rounding error stays below 2^-36
+// for these magnitudes), and |o| < 2^30.
+struct ColumnMove {
+    int32_t lower, upper, boundary;
+};
+
+bool column_move(double o, ColumnMove& m) {
+    if (!(std::fabs(o) < 1073741824.0)) return false;
+    const double whole = std::floor(o);
+    const auto a = static_cast<int32_t>(whole);
+    if (o == whole) {
+        m = {a - 3, a - 3, INT32_MIN};
+        return true;
+    }
+    constexpr double kMargin = 1.0 / (1 << 20);
+    if (o - whole < kMargin || whole + 1 - o < kMargin) return false;
+    // o + k >= 0 exactly when k >= -a: trunc is floor(o) + k there and
+    // ceil(o) + k below, with k = y - 3.
+    m = {a - 2, a - 3, 3 - a};
+    return true;
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -59,10 +84,49 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
         }
         return 0;
     }
-    // Each column reads and writes only itself, top to bottom. Columns are
-    // independent, so rows top to bottom, with each column's own steps in
-    // their order, give the literal walk's result, in place too (a column
-    // moved down reads rows it has already written).
+    const bool in_place = d.row(0) == s.row(0);
+    const Rect dc = d.clip(), sc = s.clip();
+    // Made destination row by destination row where every column moves by
+    // whole rows. Each column reads and writes only itself. A column moved
+    // up (or not at all) reads rows at or below the one it writes, not yet
+    // written going down; one moved down by n rows (only ever from its
+    // first row on) repeats, in place, its first n rows as they were, as
+    // the walk does by reading its own writes (all of its rows lie inside
+    // the clip then). Where two rows land on one, the later wins.
+    std::vector<ColumnMove> moves(static_cast<size_t>(w.width()));
+    bool whole_rows = !in_place || (w.top >= sc.top && w.bottom <= sc.bottom);
+    int32_t lowest = INT32_MAX, highest = INT32_MIN;
+    for (size_t i = 0; whole_rows && i < moves.size(); ++i) {
+        whole_rows = column_move(offset[i], moves[i]);
+        lowest = std::min({lowest, moves[i].lower, moves[i].upper});
+        highest = std::max({highest, moves[i].lower, moves[i].upper});
+    }
+    if (whole_rows) {
+        const int64_t t0 = std::max<int64_t>(int64_t{w.top} + lowest, dc.top);
+        const int64_t t1 = std::min<int64_t>(int64_t{w.bottom} - 1 + highest + 1, dc.bottom);
+        const int32_t x0 = std::max(w.left, dc.left), x1 = std::min(w.right, dc.right);
+        for (int64_t t = t0; t < t1; ++t) {
+            uint32_t* out = d.row(static_cast<int32_t>(t));
+            for (int32_t x = x0; x < x1; ++x) {
+                const ColumnMove& m = moves[static_cast<size_t>(x - w.left)];
+                int64_t y = t - m.upper;
+                int32_t shift = m.upper;
+                if (y < std::max(m.boundary, w.top) || y >= w.bottom) {
+                    y = t - m.lower;
+                    shift = m.lower;
+                    if (y < w.top || y >= std::min(m.boundary, w.bottom)) continue;
+                }
+                if (in_place && shift > 0) y = w.top + (y - w.top) % shift;
+                out[x] = s.get(x, static_cast<int32_t>(y)) & 0x00FFFFFFu;
+            }
+        }
+        d.mark_changed();
+        return 0;
+    }
+    // Otherwise each column reads and writes only itself, top to bottom.
+    // Columns are independent, so rows top to bottom, with each column's
+    // own steps in their order, give the literal walk's result, in place
+    // too (a column moved down reads rows it has already written).
     // Columns in chunks of 512, so that the few rows a chunk writes at
     // once stay in the first-level cache even when the rows lie a power of
     // two apart in memory.
@@ -70,7 +134,6 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     std::vector<uint32_t> row(kChunk);
     std::vector<int32_t> to_rows(kChunk);
     std::vector<uint8_t> valid(kChunk);
-    const Rect dc = d.clip();
     uint32_t* const origin = d.row(0);
     const intptr_t stride = SurfaceView::stride_of(d);
     for (int32_t c0 = w.left; c0 < w.right; c0 += kChunk) {

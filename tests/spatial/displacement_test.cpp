@@ -148,7 +148,8 @@ TEST(DisplacementEffects, FrameRulesAndFastPaths) {
         {"diffuse 1", with(KR2Diffuse, 1)},  {"papers 2", with(KR2Papers, 2)},
         {"papers -2", with(KR2Papers, -2)},  {"papers 13", with(KR2Papers, 13)},
         {"wave 3", with(KR2Wave, 3)},        {"wave -4", with(KR2Wave, -4)},
-        {"wave 0", with(KR2Wave, 0)},        {"grid 3", with(KR2Grid, 3)},
+        {"wave 0", with(KR2Wave, 0)},        {"wave 9", with(KR2Wave, 9)},
+        {"wave -20", with(KR2Wave, -20)},    {"grid 3", with(KR2Grid, 3)},
         {"grid -4", with(KR2Grid, -4)},      {"mosaic 3", with(KR2Mosaic, 3)},
         {"mosaic 10", with(KR2Mosaic, 10)},
     };
