@@ -31,6 +31,10 @@ struct Copy {
     bool ok() const { return surface.ok(); }
 };
 
+// One pixel of the copy, read and written through the platform: these
+// modes pace themselves by one read and one write per pixel.
+void copy_pixel(HDC dest, const Copy& copy, int32_t x, int32_t y) { SetPixelV(dest, x, y, GetPixel(copy.dc(), x, y)); }
+
 void stretch_whole(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, const Copy& copy) {
     StretchBlt(dest, x, y, w, h, copy.dc(), 0, 0, copy.w, copy.h, SRCCOPY);
 }
@@ -78,21 +82,15 @@ KR32_EXPORT int32_t KR2Spin(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t S
                 stretch_whole(hDestDC, 0, h / 2 - i, w, 2 * i, copy);
             }
             break;
-        case 3:  // pixel by pixel: columns left to right
-            for (int32_t x = 0; x < w; ++x)
-                for (int32_t y = 0; y < h; ++y) SetPixelV(hDestDC, x, y, GetPixel(copy.dc(), x, y));
-            break;
+        case 3:  // pixel by pixel: columns left to right, each top to bottom
         case 4:  // columns right to left
-            for (int32_t x = w - 1; x >= 0; --x)
-                for (int32_t y = 0; y < h; ++y) SetPixelV(hDestDC, x, y, GetPixel(copy.dc(), x, y));
+            for (int32_t k = 0; k < w; ++k)
+                for (int32_t y = 0; y < h; ++y) copy_pixel(hDestDC, copy, Num == 3 ? k : w - 1 - k, y);
             break;
-        case 5:  // rows top to bottom
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) SetPixelV(hDestDC, x, y, GetPixel(copy.dc(), x, y));
-            break;
+        case 5:  // rows top to bottom, each left to right
         case 6:  // rows bottom to top
-            for (int32_t y = h - 1; y >= 0; --y)
-                for (int32_t x = 0; x < w; ++x) SetPixelV(hDestDC, x, y, GetPixel(copy.dc(), x, y));
+            for (int32_t k = 0; k < h; ++k)
+                for (int32_t x = 0; x < w; ++x) copy_pixel(hDestDC, copy, x, Num == 5 ? k : h - 1 - k);
             break;
         default:
             break;
