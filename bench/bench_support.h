@@ -38,6 +38,13 @@ struct ExportOptions {
 // call per pixel.
 void register_export(const std::string& name, Export run, ExportOptions options = {});
 
+// An export run in place over the whole picture: its frame (picture, 0, 0,
+// picture, n, n) followed by `options`.
+template <class Export, class... Options>
+void register_frame_export(const std::string& name, Export run, Options... options) {
+    register_export(name, [=](HDC dc, int32_t n) { run(dc, 0, 0, dc, n, n, options...); });
+}
+
 // Each family's exports.
 void register_colour_exports();
 void register_spatial_exports();

@@ -6,7 +6,7 @@
 namespace kr32::bench {
 
 void register_geometry_exports() {
-    register_export("KR2Flip", [](HDC dc, int32_t n) { KR2Flip(dc, 0, 0, dc, n, n, 1, 1); });
+    register_frame_export("KR2Flip", KR2Flip, 1, 1);
     register_export("KR2RotBmp", [](HDC dc, int32_t n) { KR2RotBmp(dc, 0, 0, n, n, dc, n, n, 30, 1); });
     register_export("KR2RotFrame", [](HDC dc, int32_t n) { KR2RotFrame(dc, n, dc, n, n, 30); });
     register_export("KR2Stretch", [](HDC dc, int32_t n) { KR2Stretch(dc, dc, n, n, 0.5, 1.0); });

@@ -49,7 +49,7 @@ KR32_EXPORT int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrc
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         walk_by_call(hDestDC, hSrcDC, r, n);
         return 0;
     }
@@ -61,8 +61,14 @@ KR32_EXPORT int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrc
     if (w.empty()) return 0;
     const int32_t width = w.width();
     std::vector<uint32_t> here(static_cast<size_t>(width) + 1), next(static_cast<size_t>(width) + 1);
+    // The row below, fetched for one row, is the next row's own: rows
+    // below are not written before they are read.
+    s.fetch_row(w.top, w.left, width + 1, here.data());
     for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y, w.left, width + 1, here.data());
+        if (y > w.top) {
+            if (n.dy) std::swap(here, next);
+            else s.fetch_row(y, w.left, width + 1, here.data());
+        }
         const uint32_t* q = here.data() + n.dx;
         if (n.dy) {
             s.fetch_row(y + 1, w.left, width + 1, next.data());

@@ -132,7 +132,7 @@ KR32_EXPORT int32_t KR2XRay(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     r.top += 1;
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         walk_by_call(hDestDC, hSrcDC, r, Num);
         return 0;
     }

@@ -75,7 +75,7 @@ void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const Mapping
                  Literal literal) {
     if (r.empty()) return;
     SurfaceView d(dest), s(src);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         walk_mapping_by_call(dest, src, r, literal);
         return;
     }
@@ -123,7 +123,7 @@ void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy,
     }
     if (r.empty()) return;
     SurfaceView d(dest), s(src);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         walk_mapping_by_call(dest, src, r, literal, dx, dy);
         return;
     }

@@ -23,16 +23,6 @@ struct CallPixels {
 // rectangle, read once before the walk.
 inline uint32_t reference_pixel(HDC dc) { return GetPixel(dc, 1, 1); }
 
-// The platform's rules (invalid colour outside, writes outside dropped,
-// top byte dropped) over a pixel view, without a call per pixel: literal
-// walks whose order must stay as stated run on it at memory speed.
-class SurfaceView;
-struct ViewPixels {
-    const SurfaceView& view;
-    uint32_t get(int32_t x, int32_t y) const;
-    void set(int32_t x, int32_t y, uint32_t c) const;
-};
-
 // A surface's pixel view, held for the length of a call. usable() is false
 // when the surface has no view (the screen, a bad handle) or a clip that is
 // not a rectangle; the effect then takes the per-call path.
@@ -48,7 +38,7 @@ public:
     bool usable() const { return locked_ && view_.clip_is_rect; }
     Rect clip() const { return {view_.clip_left, view_.clip_top, view_.clip_right, view_.clip_bottom}; }
     uint32_t* row(int32_t y) const { return view_.base + static_cast<intptr_t>(y) * view_.stride; }
-    static intptr_t stride_of(const SurfaceView& v) { return v.view_.stride; }
+    intptr_t stride() const { return view_.stride; }
     // Copies pixels [x, x + n) of row y, the invalid colour outside the clip.
     void fetch_row(int32_t y, int32_t x, int32_t n, uint32_t* out) const;
     bool inside(int32_t x, int32_t y) const {
@@ -68,12 +58,25 @@ private:
     bool changed_ = false;
 };
 
-inline uint32_t ViewPixels::get(int32_t x, int32_t y) const { return view.get(x, y); }
-inline void ViewPixels::set(int32_t x, int32_t y, uint32_t c) const { view.set(x, y, c); }
+// The platform's rules (invalid colour outside, writes outside dropped,
+// top byte dropped) over a pixel view, without a call per pixel: literal
+// walks whose order must stay as stated run on it at memory speed.
+struct ViewPixels {
+    const SurfaceView& view;
+    uint32_t get(int32_t x, int32_t y) const { return view.get(x, y); }
+    void set(int32_t x, int32_t y, uint32_t c) const { view.set(x, y, c); }
+};
 
 // Tests and benchmarks switch the calling thread to the per-call path to
 // compare it with the fast paths.
 bool reference_path_forced();
 void force_reference_path(bool on);
+
+// Whether an effect may take its fast path over these views: the thread is
+// not held to the per-call path and every view is usable.
+template <class... Views>
+bool fast_path(const Views&... views) {
+    return !reference_path_forced() && (views.usable() && ...);
+}
 
 }  // namespace kr32

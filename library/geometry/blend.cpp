@@ -55,7 +55,7 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     const MixRule rule{num};
     SurfaceView d(dest), s(second);
     const bool percent = num >= 0 && num <= 100;
-    if (reference_path_forced() || !d.usable() || !s.usable() || !percent || d.row(0) == s.row(0)) {
+    if (!fast_path(d, s) || !percent || d.row(0) == s.row(0)) {
         for (int32_t i = 0; i < w; ++i) {
             for (int32_t j = 0; j < h; ++j) {
                 const uint32_t b = GetPixel(second, i, j);

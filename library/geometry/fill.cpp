@@ -60,7 +60,7 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
         // Every pixel of Color (whole comparison) takes the tile, also those
         // that had the colour before the fill.
         SurfaceView c(copy.dc());
-        if (reference_path_forced() || !c.usable()) {
+        if (!fast_path(c)) {
             for (int32_t x = 0; x < dw; ++x)
                 for (int32_t y = 0; y < dh; ++y)
                     if (GetPixel(copy.dc(), x, y) == Color) SetPixelV(copy.dc(), x, y, tile.at(x, y));
@@ -100,7 +100,7 @@ KR32_EXPORT int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t 
     // A tile read from the destination itself sees earlier writes: then the
     // walk keeps its order.
     const bool tile_from_dest = Num == 3 && b.usable() && d.usable() && b.row(0) == d.row(0);
-    if (reference_path_forced() || !d.usable() || tile_from_dest) {
+    if (!fast_path(d) || tile_from_dest) {
         for (int32_t x = 0; x < dw; ++x)
             for (int32_t y = 0; y < dh; ++y)
                 if (GetPixel(hDestDC, x, y) == key) SetPixelV(hDestDC, x, y, paint(x, y));

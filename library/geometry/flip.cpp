@@ -63,7 +63,7 @@ KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     const uint32_t key = reference_pixel(hDestDC);
     const bool keyed = FillMode == 2;
     SurfaceView d(hDestDC), c(copy.dc());
-    if (reference_path_forced() || !d.usable() || !c.usable()) {
+    if (!fast_path(d, c)) {
         for (int32_t i = 0; i < w; ++i) {
             for (int32_t j = 0; j < h; ++j) {
                 const uint32_t p = GetPixel(copy.dc(), i, j);

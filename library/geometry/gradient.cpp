@@ -77,7 +77,7 @@ KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeig
     if (Num >= 3 && g.d == 0) return 0;
     const uint32_t key = reference_pixel(hDestDC);
     SurfaceView d(hDestDC);
-    if (reference_path_forced() || !d.usable()) {
+    if (!fast_path(d)) {
         for (int32_t x = 0; x < g.dw; ++x)
             for (int32_t y = 0; y < g.dh; ++y)
                 if (GetPixel(hDestDC, x, y) == key) SetPixelV(hDestDC, x, y, g.at(x, y));

@@ -46,21 +46,21 @@ void turn_walk(const Pixels& copy, int32_t w, int32_t h, const Turn& turn, Draw 
 
 // The copy's pixels column by column, as rows of a second private surface
 // (h x w): the column-by-column walk then reads memory in order. Blocks of
-// 32 x 32 keep the transposition within the cache.
-bool transpose(const SurfaceView& copy, int32_t w, int32_t h, HDC like, ScratchSurface& columns_surface,
-               uint32_t*& columns, intptr_t& stride) {
+// 8 x 8 keep the transposition within the first-level cache. The pointer
+// stays valid while the private surface lives.
+bool transpose(const SurfaceView& copy, int32_t w, int32_t h, ScratchSurface& columns_surface, uint32_t*& columns,
+               intptr_t& stride) {
     if (!columns_surface.ok()) return false;
     SurfaceView t(columns_surface.dc());
     if (!t.usable()) return false;
     columns = t.row(0);
-    stride = SurfaceView::stride_of(t);
+    stride = t.stride();
     for (int32_t j0 = 0; j0 < h; j0 += 8)
         for (int32_t i0 = 0; i0 < w; i0 += 8)
             for (int32_t j = j0; j < std::min(h, j0 + 8); ++j) {
                 const uint32_t* in = copy.row(j);
                 for (int32_t i = i0; i < std::min(w, i0 + 8); ++i) columns[i * stride + j] = in[i];
             }
-    (void)like;
     return true;
 }
 
@@ -106,7 +106,7 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
             if (inside(l + x + 1, t + y)) dest.set(l + x + 1, t + y, p);
         });
     };
-    if (reference_path_forced() || !d.usable() || !c.usable()) {
+    if (!fast_path(d, c)) {
         run(CallPixels{hDestDC}, CallPixels{copy.dc()});
         return 0;
     }
@@ -114,7 +114,7 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
     ScratchSurface columns_surface(hSrcDC, h, w);
     uint32_t* columns = nullptr;
     intptr_t stride = 0;
-    if (!transpose(c, w, h, hSrcDC, columns_surface, columns, stride)) {
+    if (!transpose(c, w, h, columns_surface, columns, stride)) {
         run(ViewPixels{d}, ViewPixels{c});
         return 0;
     }
@@ -150,7 +150,7 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
             dest.set(px + 1 - min_x, py - min_y, p);
         });
     };
-    if (reference_path_forced() || !d.usable() || !c.usable()) {
+    if (!fast_path(d, c)) {
         run(CallPixels{hDestDC}, CallPixels{copy.dc()});
         return 0;
     }
@@ -160,7 +160,7 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
     ScratchSurface columns_surface(hSrcDC, ch, cw);
     uint32_t* columns = nullptr;
     intptr_t stride = 0;
-    if (cw != w || ch != h || !transpose(c, cw, ch, hSrcDC, columns_surface, columns, stride)) {
+    if (cw != w || ch != h || !transpose(c, cw, ch, columns_surface, columns, stride)) {
         run(ViewPixels{d}, ViewPixels{c});
         return 0;
     }

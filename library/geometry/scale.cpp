@@ -60,7 +60,7 @@ KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC
     const int32_t o = s / 2 - Ray;  // the centred window in the enlarged square
     const int32_t to_x = Mode == 0 ? x0 - Ray : 0, to_y = Mode == 0 ? y0 - Ray : 0;
     SurfaceView d(hDestDC), src(hSrcDC);
-    if (!reference_path_forced() && d.usable() && src.usable()) {
+    if (fast_path(d, src)) {
         // The enlarged square is the source square stretched by the whole
         // factor Zoom, which copies source pixel (u / Zoom, v / Zoom) to
         // (u, v); a source pixel outside the source leaves the new, black

@@ -39,7 +39,7 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
     // (x mod BW, y mod BH), copied or ANDed once: the last tile over it is
     // its only tile. Any other bitmap surface takes the block copies.
     const Rect bc = b.usable() ? b.clip() : Rect{};
-    const bool exact = !reference_path_forced() && d.usable() && b.usable() && bw > 0 && bh > 0 &&
+    const bool exact = fast_path(d, b) && bw > 0 && bh > 0 &&
                        bc.left == 0 && bc.top == 0 && bc.right == bw && bc.bottom == bh && d.row(0) != b.row(0);
     if (!exact) {
         tile_by_blocks(dest, dw, dh, bmp, bw, bh, rop);

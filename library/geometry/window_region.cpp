@@ -49,7 +49,7 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
     HRGN shape = 0;
     {
         SurfaceView view(dc);
-        if (reference_path_forced() || !view.usable()) {
+        if (!fast_path(view)) {
             // The literal form: one pixel read per position, one rectangle
             // taken away per run.
             shape = CreateRectRgn(0, 0, w, h);

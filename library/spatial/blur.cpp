@@ -35,7 +35,7 @@ KR32_EXPORT int32_t KR2Blur(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         blur_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, Num);
         return 0;
     }

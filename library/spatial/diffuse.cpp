@@ -106,7 +106,7 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
     const Walk w = shortened(Left, Top, SrcWidth, SrcHeight, Num);
     if (w.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         diffuse_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, w, Num);
         return 0;
     }

@@ -38,7 +38,7 @@ KR32_EXPORT int32_t KR2Emboss(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
     if (r.empty()) return 0;
     const Relief relief{green(Color) - red(Color), blue(Color) - red(Color)};
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         const CallPixels dc{hDestDC}, sc{hSrcDC};
         for (int32_t x = r.left; x < r.right; ++x)
             for (int32_t y = r.top; y < r.bottom; ++y) dc.set(x, y, relief(sc.get(x, y), sc.get(x + 1, y + 1)));

@@ -17,7 +17,7 @@ KR32_EXPORT int32_t KR2Grid(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     const uint32_t background = reference_pixel(hSrcDC);
     auto on_lattice = [Num](int32_t v) { return v % Num == 0; };
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         for (int32_t x = r.left; x < r.right; ++x)
             for (int32_t y = r.top; y < r.bottom; ++y)
                 SetPixelV(hDestDC, x, y, on_lattice(x) && on_lattice(y) ? GetPixel(hSrcDC, x, y) : background);

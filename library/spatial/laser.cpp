@@ -38,7 +38,7 @@ KR32_EXPORT int32_t KR2Laser(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         const CallPixels dc{hDestDC}, sc{hSrcDC};
         for (int32_t x = r.left; x < r.right; ++x)
             for (int32_t y = r.top; y < r.bottom; ++y)
@@ -51,12 +51,12 @@ KR32_EXPORT int32_t KR2Laser(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
     const auto n = static_cast<size_t>(w.width());
-    std::vector<uint32_t> below(n), right(n), diagonal(n);
+    // Row y + h is fetched once for both of its reads, h columns apart.
+    std::vector<uint32_t> lower(n + static_cast<size_t>(h)), right(n);
     for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y + h, w.left, w.width(), below.data());
+        s.fetch_row(y + h, w.left, w.width() + h, lower.data());
         s.fetch_row(y, w.left + h, w.width(), right.data());
-        s.fetch_row(y + h, w.left + h, w.width(), diagonal.data());
-        laser_row(d.row(y) + w.left, below.data(), right.data(), diagonal.data(), n);
+        laser_row(d.row(y) + w.left, lower.data(), right.data(), lower.data() + h, n);
     }
     d.mark_changed();
     return 0;

@@ -46,7 +46,7 @@ KR32_EXPORT int32_t KR2Mosaic(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
     if (bx0 >= w || by0 >= h) return 0;
     const int64_t count = int64_t{Num} * Num;
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         for (int32_t bx = bx0; bx < w; bx += Num) {
             for (int32_t by = by0; by < h; by += Num) {
                 Sum sum;

@@ -55,7 +55,7 @@ KR32_EXPORT int32_t KR2Outline(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
     block_transfer(copy.dc(), 0, 0, w, h, hSrcDC, l, t, SRCCOPY);
     const Steps steps(Num);
     SurfaceView d(hDestDC), c(copy.dc());
-    if (reference_path_forced() || !d.usable() || !c.usable()) {
+    if (!fast_path(d, c)) {
         const CallPixels dc{hDestDC}, cc{copy.dc()};
         for (int32_t x = 1; x < w; ++x) {
             for (int32_t y = 1; y < h; ++y) {

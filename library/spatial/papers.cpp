@@ -69,7 +69,7 @@ KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
     if (r.empty()) return 0;
     const Offsets o{d, int64_t{low16(Left)} + low16(SrcWidth) - 1, int64_t{low16(Top)} + low16(SrcHeight) - 1};
     SurfaceView dv(hDestDC), sv(hSrcDC);
-    if (reference_path_forced() || !dv.usable() || !sv.usable()) {
+    if (!fast_path(dv, sv)) {
         papers_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, o);
         return 0;
     }

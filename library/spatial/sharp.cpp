@@ -28,7 +28,7 @@ KR32_VECTOR_CLONES void sharpen_row(uint32_t* __restrict out, const uint32_t* __
 template <int N>
 void run(HDC dest, HDC src, const Rect& r) {
     SurfaceView d(dest), s(src);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         const CallPixels dc{dest}, sc{src};
         for (int32_t x = r.left; x < r.right; ++x)
             for (int32_t y = r.top; y < r.bottom; ++y) dc.set(x, y, sharpen<N>(sc.get(x, y), sc.get(x - 1, y - 1)));

@@ -55,7 +55,7 @@ KR32_EXPORT int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t 
     const int64_t r2 = radius * radius;
     auto d2 = [&](int32_t x, int32_t y) { return (x0 - x) * (x0 - x) + (y0 - y) * (y0 - y); };
     SurfaceView d(hDestDC);
-    if (reference_path_forced() || !d.usable()) {
+    if (!fast_path(d)) {
         for (int32_t x = square.left; x < square.right; ++x) {
             for (int32_t y = square.top; y < square.bottom; ++y) {
                 const int64_t dd = d2(x, y);

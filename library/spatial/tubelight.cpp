@@ -54,7 +54,7 @@ KR32_EXPORT int32_t KR2TubeLight(HDC hDestDC, int32_t Left, int32_t Top, HDC hSr
     if (r.empty()) return 0;
     const std::vector<int32_t> lights = column_lights(r, SelLux);
     SurfaceView d(hDestDC), s(hSrcDC);
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         for (int32_t x = r.left; x < r.right; ++x)
             for (int32_t y = r.top; y < r.bottom; ++y)
                 SetPixelV(hDestDC, x, y, lit(GetPixel(hSrcDC, x, y), Color, sign * lights[static_cast<size_t>(x - r.left)]));

@@ -75,7 +75,7 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     for (int32_t x = w.left; x < w.right; ++x) offset[static_cast<size_t>(x - w.left)] = std::sin(double(x)) * Num;
     SurfaceView d(hDestDC), s(hSrcDC);
     int32_t to = 0;
-    if (reference_path_forced() || !d.usable() || !s.usable()) {
+    if (!fast_path(d, s)) {
         for (int32_t x = w.left; x < w.right; ++x) {
             for (int32_t y = w.top; y < w.bottom; ++y) {
                 const uint32_t c = GetPixel(hSrcDC, x, y);
@@ -135,7 +135,7 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     std::vector<int32_t> to_rows(kChunk);
     std::vector<uint8_t> valid(kChunk);
     uint32_t* const origin = d.row(0);
-    const intptr_t stride = SurfaceView::stride_of(d);
+    const intptr_t stride = d.stride();
     for (int32_t c0 = w.left; c0 < w.right; c0 += kChunk) {
         const int32_t count = std::min(kChunk, w.right - c0);
         const auto n = static_cast<size_t>(count);

@@ -76,10 +76,16 @@ bool with_raster_op(DWORD code, F f) {
     }
 }
 
-// [lo, hi) of offsets k in [0, n) for which base + k lies in [0, limit).
-void overlap(int64_t base, int64_t n, int64_t limit, int64_t& lo, int64_t& hi) {
-    lo = std::max<int64_t>(0, -base);
-    hi = std::min<int64_t>(n, limit - base);
+// [lo, hi) of the offsets k in [0, n) for which base + step * k (step 1 or
+// -1) lies in [0, limit).
+void overlap(int64_t base, int64_t step, int64_t n, int64_t limit, int64_t& lo, int64_t& hi) {
+    if (step > 0) {
+        lo = std::max<int64_t>(0, -base);
+        hi = std::min<int64_t>(n, limit - base);
+    } else {
+        lo = std::max<int64_t>(0, base - limit + 1);
+        hi = std::min<int64_t>(n, base + 1);
+    }
     if (hi < lo) hi = lo;
 }
 
@@ -151,12 +157,12 @@ KR32_PLATFORM_API BOOL BitBlt(HDC dest_dc, int32_t x, int32_t y, int32_t width, 
         if (width <= 0 || height <= 0) return;
         // Keep the offsets whose destination, and source if used, lie on their surfaces.
         int64_t c0, c1, r0, r1, s0, s1;
-        overlap(x, width, dest.width(), c0, c1);
-        overlap(y, height, dest.height(), r0, r1);
+        overlap(x, 1, width, dest.width(), c0, c1);
+        overlap(y, 1, height, dest.height(), r0, r1);
         if (uses_source) {
-            overlap(src_x, width, src.width(), s0, s1);
+            overlap(src_x, 1, width, src.width(), s0, s1);
             c0 = std::max(c0, s0), c1 = std::min(c1, s1);
-            overlap(src_y, height, src.height(), s0, s1);
+            overlap(src_y, 1, height, src.height(), s0, s1);
             r0 = std::max(r0, s0), r1 = std::min(r1, s1);
         }
         if (c1 <= c0 || r1 <= r0) return;
@@ -221,20 +227,9 @@ std::vector<AxisEntry> map_axis(int32_t d0, int32_t dlen, int32_t dlimit, int32_
     src_step = static_cast<int32_t>(sstep);
     auto dest_at = [&](int64_t k) { return d0 + dstep * k; };
     auto src_at = [&](int64_t s) { return s0 + sstep * s; };
-    // Offsets whose position lies in [0, limit), walking base + step * k.
-    auto range = [](int64_t base, int64_t step, int64_t n, int64_t limit, int64_t& lo, int64_t& hi) {
-        if (step > 0) {
-            lo = std::max<int64_t>(0, -base);
-            hi = std::min<int64_t>(n, limit - base);
-        } else {
-            lo = std::max<int64_t>(0, base - limit + 1);
-            hi = std::min<int64_t>(n, base + 1);
-        }
-        if (hi < lo) hi = lo;
-    };
     int64_t klo, khi, slo, shi;
-    range(d0, dstep, dn, dlimit, klo, khi);
-    range(s0, sstep, sn, slimit, slo, shi);
+    overlap(d0, dstep, dn, dlimit, klo, khi);
+    overlap(s0, sstep, sn, slimit, slo, shi);
     if (dn >= sn) {
         for (int64_t k = klo; k < khi; ++k) {
             const __int128 num = static_cast<__int128>(2 * k + 1) * sn;
