@@ -174,6 +174,10 @@ KR32_PLATFORM_API BOOL EqualRgn(HRGN a, HRGN b);
 /* The union of `count` rectangles, made at once (like a region built from a
  * list of rectangles); 0 on failure. */
 KR32_PLATFORM_API HRGN CreateRegionFromRects(const RECT* rects, int32_t count);
+/* The region as rectangles, one per span of each row, top to bottom and
+ * left to right. Writes at most `capacity` of them and returns how many
+ * there are (-1 for a bad handle), so a caller can ask with 0 first. */
+KR32_PLATFORM_API int32_t GetRegionRects(HRGN region, RECT* rects, int32_t capacity);
 
 /* ---- Windows and the screen ---------------------------------------------- */
 
@@ -183,6 +187,9 @@ KR32_PLATFORM_API HWND CreateHostWindow(int32_t x, int32_t y, int32_t width, int
 KR32_PLATFORM_API BOOL DestroyHostWindow(HWND window);
 /* Moves and resizes; pixels inside both sizes are kept, new ones are black. */
 KR32_PLATFORM_API BOOL MoveHostWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height);
+/* A hidden window keeps its surface but takes no part in the screen: the
+ * screen shows what lies below it. Windows are shown when created. */
+KR32_PLATFORM_API BOOL ShowHostWindow(HWND window, BOOL visible);
 /* The window's client surface (0: the whole screen's surface). Release it
  * with ReleaseDC. A window's surface is clipped to the window's region. */
 KR32_PLATFORM_API HDC GetDC(HWND window);

@@ -104,6 +104,23 @@ KR32_PLATFORM_API int32_t GetRgnBox(HRGN region, RECT* box) {
     return r->region.kind();
 }
 
+KR32_PLATFORM_API int32_t GetRegionRects(HRGN region, RECT* rects, int32_t capacity) {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    RegionObject* r = find_region(region);
+    if (!r) return -1;
+    const Region& g = r->region;
+    int32_t count = 0;
+    for (int32_t y = g.first_row(); y < g.row_end(); ++y) {
+        for (const Span& s : *g.row(y)) {
+            if (rects && count < capacity) rects[count] = RECT{s.left, y, s.right, y + 1};
+            if (count == INT32_MAX) return count;
+            ++count;
+        }
+    }
+    return count;
+}
+
 KR32_PLATFORM_API BOOL EqualRgn(HRGN a, HRGN b) {
     State& st = state();
     std::lock_guard lock(st.mutex);

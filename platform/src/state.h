@@ -64,6 +64,7 @@ struct WindowObject : Object {
     int32_t x = 0, y = 0;  // client origin on the screen
     PixelBuffer client;
     std::unique_ptr<Region> region;  // null: the whole client area
+    bool visible = true;
     std::vector<HDC> dcs;
 };
 

@@ -18,7 +18,7 @@ ScreenPoint locate_on_screen(int32_t x, int32_t y) {
     State& st = state();
     for (auto it = st.windows.rbegin(); it != st.windows.rend(); ++it) {
         WindowObject* w = find_window(*it);
-        if (!w) continue;
+        if (!w || !w->visible) continue;
         const int64_t lx = int64_t{x} - w->x, ly = int64_t{y} - w->y;
         if (lx < 0 || ly < 0 || lx >= w->client.width || ly >= w->client.height) continue;
         const auto cx = static_cast<int32_t>(lx), cy = static_cast<int32_t>(ly);

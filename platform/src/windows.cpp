@@ -53,6 +53,15 @@ KR32_PLATFORM_API BOOL MoveHostWindow(HWND window, int32_t x, int32_t y, int32_t
     return 1;
 }
 
+KR32_PLATFORM_API BOOL ShowHostWindow(HWND window, BOOL visible) {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    WindowObject* w = find_window(window);
+    if (!w) return 0;
+    w->visible = visible != 0;
+    return 1;
+}
+
 KR32_PLATFORM_API HDC GetDC(HWND window) {
     State& st = state();
     std::lock_guard lock(st.mutex);

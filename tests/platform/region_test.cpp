@@ -143,3 +143,25 @@ TEST(Region, FromRectsIsTheirUnion) {
     EXPECT_EQ(CreateRegionFromRects(nullptr, 3), 0u);
     for (HRGN r : {made, expect, none}) DeleteObject(r);
 }
+
+TEST(Region, RectsListTheSpansOfEveryRowInOrder) {
+    const POINT ring[] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}, {2, 1}, {2, 3}, {4, 3}, {4, 1}, {2, 1}};
+    HRGN frame = CreatePolygonRgn(ring, 10, ALTERNATE);  // a 6 x 4 frame around a 2 x 2 hole
+    ASSERT_EQ(draw(frame, 6, 4), (Rows{"######", "##..##", "##..##", "######"}));
+    ASSERT_EQ(GetRegionRects(frame, nullptr, 0), 6);
+    std::vector<RECT> rects(6);
+    EXPECT_EQ(GetRegionRects(frame, rects.data(), 2), 6) << "a short buffer gets the first ones";
+    EXPECT_EQ(GetRegionRects(frame, rects.data(), 6), 6);
+    const RECT expect[] = {{0, 0, 6, 1}, {0, 1, 2, 2}, {4, 1, 6, 2}, {0, 2, 2, 3}, {4, 2, 6, 3}, {0, 3, 6, 4}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(rects[i].left, expect[i].left) << i;
+        EXPECT_EQ(rects[i].top, expect[i].top) << i;
+        EXPECT_EQ(rects[i].right, expect[i].right) << i;
+        EXPECT_EQ(rects[i].bottom, expect[i].bottom) << i;
+    }
+    HRGN empty = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetRegionRects(empty, rects.data(), 6), 0);
+    EXPECT_EQ(GetRegionRects(0, rects.data(), 6), -1);
+    DeleteObject(frame);
+    DeleteObject(empty);
+}

@@ -119,3 +119,26 @@ TEST_F(Window, PixelViewOfAShapedWindowSaysWhenItsClipIsNotARectangle) {
     ReleaseDC(0, screen);
     ReleaseDC(window, dc);
 }
+
+TEST_F(Window, AHiddenWindowKeepsItsPixelsButLeavesTheScreenToWhatLiesBelow) {
+    HWND below = CreateHostWindow(100, 50, 20, 10);  // above `window`, same place
+    HDC dc = GetDC(below);
+    HDC lower_dc = GetDC(window);
+    HDC screen = GetDC(0);
+    SetPixelV(dc, 2, 2, 0x11);
+    SetPixelV(lower_dc, 2, 2, 0x22);
+    EXPECT_EQ(GetPixel(screen, 102, 52), 0x11u);
+    EXPECT_EQ(ShowHostWindow(below, 0), 1);
+    EXPECT_EQ(GetPixel(screen, 102, 52), 0x22u);
+    EXPECT_EQ(GetPixel(dc, 2, 2), 0x11u) << "its own surface is unchanged";
+    ShowHostWindow(window, 0);
+    EXPECT_EQ(GetPixel(screen, 102, 52), 0u) << "the desktop";
+    EXPECT_EQ(ShowHostWindow(below, 1), 1);
+    EXPECT_EQ(GetPixel(screen, 102, 52), 0x11u);
+    EXPECT_EQ(ShowHostWindow(0, 1), 0);
+    ShowHostWindow(window, 1);
+    ReleaseDC(0, screen);
+    ReleaseDC(window, lower_dc);
+    ReleaseDC(below, dc);
+    DestroyHostWindow(below);
+}
