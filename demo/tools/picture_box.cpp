@@ -1,0 +1,165 @@
+#include "picture_box.h"
+
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <unordered_map>
+#include <vector>
+
+#include "colour_value.h"
+#include "surface_image.h"
+
+namespace kr32demo {
+
+namespace {
+
+std::unordered_map<HWND, PictureBox*>& boxes() {
+    static std::unordered_map<HWND, PictureBox*> by_window;
+    return by_window;
+}
+
+bool synchronous_repaint = false;
+
+}  // namespace
+
+PictureBox::PictureBox(const QString& name, bool auto_size, QWidget* parent)
+    : QWidget(parent), auto_size_(auto_size), back_colour_(GetSysColor(COLOR_BTNFACE)) {
+    setObjectName(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    window_ = CreateHostWindow(0, 0, 1, 1);
+    ShowHostWindow(window_, 0);
+    dc_ = GetDC(window_);
+    boxes()[window_] = this;
+    SetWindowChangeListener(&PictureBox::window_changed, nullptr);
+    // The host window follows the widget on the screen, so it moves with
+    // every ancestor too.
+    for (QWidget* w = parent; w; w = w->parentWidget()) w->installEventFilter(this);
+    QWidget::resize(1, 1);
+    draw_background(rect());
+}
+
+PictureBox::~PictureBox() {
+    boxes().erase(window_);
+    ReleaseDC(window_, dc_);
+    DestroyHostWindow(window_);
+}
+
+void PictureBox::window_changed(HWND window, int32_t changes, void*) {
+    auto it = boxes().find(window);
+    if (it == boxes().end()) return;
+    PictureBox* box = it->second;
+    if (changes & WINDOW_CHANGED_REGION) box->take_region_as_mask();
+    if (changes & WINDOW_CHANGED_PIXELS) {
+        if (synchronous_repaint && box->isVisible())
+            box->repaint();
+        else
+            box->update();
+    }
+}
+
+void PictureBox::set_synchronous_repaint(bool synchronous) { synchronous_repaint = synchronous; }
+
+bool PictureBox::load_picture(const QString& file) {
+    QImageReader reader(file);
+    QImage image = reader.read();
+    if (image.isNull()) return false;
+    set_picture(image);
+    return true;
+}
+
+void PictureBox::set_picture(const QImage& picture) {
+    picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    if (auto_size_ && !picture_.isNull()) resize_box(picture_.width(), picture_.height());
+    clear_drawing();
+}
+
+void PictureBox::empty_picture() {
+    picture_ = QImage();
+    clear_drawing();
+}
+
+void PictureBox::clear_drawing() { draw_background(QRect(QPoint(0, 0), surface_size_)); }
+
+QImage PictureBox::shown_image() const { return read_surface(dc_, 0, 0, width(), height()); }
+
+void PictureBox::set_back_colour(COLORREF colour) {
+    back_colour_ = colour & 0x00FFFFFF;
+    clear_drawing();
+}
+
+void PictureBox::resize_box(int width, int height) { QWidget::resize(std::max(width, 0), std::max(height, 0)); }
+
+void PictureBox::draw_background(const QRect& area) {
+    const QRect part = area.intersected(QRect(QPoint(0, 0), surface_size_));
+    if (part.isEmpty()) return;
+    QImage background(part.size(), QImage::Format_RGB32);
+    background.fill(to_qrgb(back_colour_));
+    if (!picture_.isNull()) {
+        QPainter painter(&background);
+        painter.drawImage(QPoint(0, 0), picture_, part);
+    }
+    draw_on_surface(dc_, part.x(), part.y(), background);
+}
+
+void PictureBox::place_host_window() {
+    const QPoint at = mapToGlobal(QPoint(0, 0));
+    const QSize old_size = surface_size_;
+    surface_size_ = QSize(std::max(width(), 1), std::max(height(), 1));
+    MoveHostWindow(window_, at.x(), at.y(), surface_size_.width(), surface_size_.height());
+    ShowHostWindow(window_, isVisible() && width() > 0 && height() > 0);
+    // A grown box shows its picture and back colour where it is new.
+    if (surface_size_.width() > old_size.width())
+        draw_background(QRect(old_size.width(), 0, surface_size_.width() - old_size.width(), surface_size_.height()));
+    if (surface_size_.height() > old_size.height())
+        draw_background(QRect(0, old_size.height(), old_size.width(), surface_size_.height() - old_size.height()));
+}
+
+void PictureBox::take_region_as_mask() {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(window_, region) == RGN_ERROR) {
+        clearMask();
+    } else {
+        const int32_t count = GetRegionRects(region, nullptr, 0);
+        std::vector<RECT> rects(static_cast<size_t>(std::max(count, 0)));
+        GetRegionRects(region, rects.data(), count);
+        std::vector<QRect> qrects;
+        qrects.reserve(rects.size());
+        for (const RECT& r : rects) qrects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        QRegion mask;
+        mask.setRects(qrects.data(), static_cast<int>(qrects.size()));
+        // An empty mask would show the whole widget; one off-widget pixel hides it all.
+        setMask(mask.isEmpty() ? QRegion(-1, -1, 1, 1) : mask);
+    }
+    DeleteObject(region);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    const QRect area = event->rect().intersected(QRect(QPoint(0, 0), surface_size_));
+    QPainter painter(this);
+    if (!area.isEmpty()) painter.drawImage(area.topLeft(), read_surface(dc_, area.x(), area.y(), area.width(), area.height()));
+}
+
+void PictureBox::moveEvent(QMoveEvent*) { place_host_window(); }
+void PictureBox::resizeEvent(QResizeEvent*) { place_host_window(); }
+void PictureBox::showEvent(QShowEvent*) { place_host_window(); }
+void PictureBox::hideEvent(QHideEvent*) { ShowHostWindow(window_, 0); }
+
+bool PictureBox::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        place_host_window();
+    return false;
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    emit mouse_pressed(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    emit mouse_moved(event->buttons(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    emit mouse_released(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+}  // namespace kr32demo

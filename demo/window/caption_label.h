@@ -1,0 +1,30 @@
+// A label that tells when its caption changes, so that a value can travel
+// from a scroll bar through the label into an option variable. Captions keep
+// their CR LF line ends; the label shows them as line breaks.
+#pragma once
+
+#include <QLabel>
+
+namespace kr32demo {
+
+class CaptionLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit CaptionLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+    const QString& caption() const { return caption_; }
+    // Sets the caption; only a different caption raises changed().
+    void set_caption(const QString& caption) {
+        if (caption == caption_) return;
+        caption_ = caption;
+        setText(QString(caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        emit changed();
+    }
+
+signals:
+    void changed();
+
+private:
+    QString caption_;
+};
+
+}  // namespace kr32demo

@@ -1,0 +1,148 @@
+// Form1, the demonstration program's main window: the picture, the effect
+// list, the texts of the chosen effect and the parameter panel. Its controls
+// and shared state keep their design names; the operations are spread over
+// files by area (layout and menus, start-up, parameter panel, effect runs,
+// and the picture tools of demo/tools).
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "caption_label.h"
+#include "common_dialog.h"
+#include "kr32_platform.h"
+#include "korel32_binding.h"
+#include "picture_box.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace kr32demo {
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // program_folder holds mamm.bmp and pic02.bmp.
+    explicit Form1(const QString& program_folder);
+    ~Form1() override;
+
+    // The start-up sequence; false when a start-up picture could not be
+    // read (the user has been told) and the program is to end.
+    bool start_up();
+
+    // ---- Operations -------------------------------------------------------
+    void Load_Processes();
+    void Initialize();
+    // False when a picture cannot be loaded; *failed_file names it.
+    bool Initialize_Pictures(QString* failed_file = nullptr);
+    // True when the user answered Yes; the program then ends.
+    bool Quit_Confirmation();
+
+    void List1_Click();
+    void Select_Description(int ActionType);
+    void Select_Declaration(int ActionType);
+    void Select_Options(int ActionType);
+
+    void Command2_Click();  // Undo
+    void Command3_Click();  // "&Palette"
+    void Command5_Click();  // "Col&1"
+    void Command6_Click();  // "Col&2"
+    void Command7_Click();  // "&Print"
+    void Check1_Click();
+    void mnuSel_Click(int Index);
+    void Restore_Pictures_Rgn();
+
+    // ---- Shared state -----------------------------------------------------
+    QString PicFileName;
+    int CurAction = 0;
+    HDC DestDC = 0, SrcDC = 0;
+    COLORREF SelectedColor = 0, Color1 = 0, Color2 = 0, TransparentColor = 0;
+    int OptNum = 0, OptSpeed = 0, OptAngle = 0, OptFillMode = 0, OptSelLux = 0;
+    double OptWNum = 0, OptHNum = 0;
+
+    int SelMode = 4;
+    double SelX = 0, SelY = 0;
+    int SelWidth = 0, SelHeight = 0;
+    int CircleLeft = 0, CircleTop = 0, CircleRadius = 0;
+    bool SelDrawn = false;
+
+    int MagnifyMode = 0, MagnifyRay = 0, MagnifyZoom = 0;
+
+    // ---- Controls ---------------------------------------------------------
+    CaptionLabel* Label7;
+    PictureBox *Picture1, *Picture2, *Picture3, *PicImage, *PicWork, *PicGlass;
+    QListWidget *ListX, *ListY;
+    CaptionLabel *LabRun, *LabStop, *Label4;
+    QGroupBox* Frame10;
+    CommonDialog Dialog1;
+    QGroupBox* Frame1;
+    CaptionLabel* Label10;
+    QListWidget* List1;
+    QGroupBox* Frame9;
+    CaptionLabel* Label6;
+    QGroupBox* Frame5;
+    CaptionLabel* Label5;
+    QGroupBox *Frame2, *Frame7, *Frame3, *Frame6, *Frame8, *Frame4;
+    std::array<CaptionLabel*, 4> Lab;
+    CaptionLabel *LabX, *LabY, *LabPtX, *LabPtY;
+    CaptionLabel* LabColor;
+    QPushButton* Command3;
+    CaptionLabel *labCol1, *labCol2;
+    QPushButton *Command5, *Command6;
+    CaptionLabel *Label1, *Label2, *Label3, *LabTime;
+    QScrollBar *HScroll1, *HScroll2;
+    QCheckBox* Check1;
+    QPushButton *Command1, *Command2, *Command7, *Command4;
+
+    // ---- Menus ------------------------------------------------------------
+    QMenu *MenuFile, *MenuPic, *MenuEdit, *mnuSelect, *mnuR0, *MenuHelp, *MenuAbout;
+    std::array<QAction*, 6> mnuF;
+    std::array<QAction*, 3> mnuP;
+    std::array<QAction*, 9> mnuEdit;
+    std::array<QAction*, 5> mnuSel;
+    std::array<QAction*, 3> mnuBW, mnuCol;
+    std::array<QAction*, 3> mnuH;
+    std::array<QAction*, 5> mnuA;
+    QMenu *MenuPopSel, *PopEdit, *MenuErase;
+    std::array<QAction*, 5> PopSel;
+    std::array<QAction*, 7> PopE;
+    QAction* PopErase;
+
+    // The display scale factor: the screen's logical DPI / 96.
+    double scale_factor() const { return scale_; }
+    const QString& program_folder() const { return folder_; }
+    Korel32Binding& library() { return library_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Twips of the design (15 to a pixel) to pixels on this display.
+    int px(double twips) const;
+    template <class W>
+    W* place(W* widget, const char* name, int left, int top, int width, int height);
+    void create_controls();
+    void create_menus();
+    void connect_panel();
+    void HScroll1_Change();
+    void HScroll2_Change();
+    void Label1_Change();
+    void Label2_Change();
+    void LabTime_Change();
+    void LabColor_Change();
+    // Ends the event loop at once, without asking again on close.
+    void end_program(int exit_code = 0);
+
+    QString folder_;
+    double scale_ = 1.0;
+    bool ending_ = false;
+    bool list_row_just_changed_ = false;
+    Korel32Binding library_;
+};
+
+}  // namespace kr32demo

@@ -1,0 +1,120 @@
+// Form1's menu bar and popup menus. Every action is made here; an action
+// whose operation the program does not have yet stays disabled.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "form1.h"
+
+namespace kr32demo {
+
+namespace {
+
+// An entry of `menu`: a separator for "-"; disabled when it has no handler.
+template <class Handler>
+QAction* entry(QMenu* menu, const char* name, const char* caption, const char* shortcut, Handler handler) {
+    QAction* a = QString::fromLatin1(caption) == QLatin1String("-") ? menu->addSeparator()
+                                                                   : menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    if (shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    if constexpr (std::is_null_pointer_v<Handler>) {
+        if (!a->isSeparator()) a->setEnabled(false);
+    } else {
+        QObject::connect(a, &QAction::triggered, menu, handler);
+    }
+    return a;
+}
+
+QMenu* menu_of(QWidget* parent, const char* name, const char* caption) {
+    auto* m = new QMenu(QString::fromLatin1(caption), parent);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+}  // namespace
+
+void Form1::create_menus() {
+    QMenuBar* bar = menuBar();
+    auto top = [&](const char* name, const char* caption) {
+        QMenu* m = menu_of(this, name, caption);
+        bar->addMenu(m);
+        return m;
+    };
+    auto undo = [this] { Command2_Click(); };
+
+    MenuFile = top("MenuFile", "&File");
+    mnuF[0] = entry(MenuFile, "mnuF(0)", "&Open", "Ctrl+O", nullptr);
+    mnuF[1] = entry(MenuFile, "mnuF(1)", "-", nullptr, nullptr);
+    mnuF[2] = entry(MenuFile, "mnuF(2)", "&Save", "Ctrl+S", nullptr);
+    mnuF[3] = entry(MenuFile, "mnuF(3)", "Save &As", "Ctrl+R", nullptr);
+    mnuF[4] = entry(MenuFile, "mnuF(4)", "-", nullptr, nullptr);
+    mnuF[5] = entry(MenuFile, "mnuF(5)", "&Quit", "Ctrl+Q", [this] { Quit_Confirmation(); });
+
+    MenuPic = top("MenuPic", "&Picture");
+    mnuP[0] = entry(MenuPic, "mnuP(0)", "&Update picture", nullptr, nullptr);
+    mnuP[1] = entry(MenuPic, "mnuP(1)", "-", nullptr, nullptr);
+    mnuP[2] = entry(MenuPic, "mnuP(2)", "&Initialize picture", nullptr, undo);
+
+    MenuEdit = top("MenuEdit", "&Edit");
+    mnuEdit[0] = entry(MenuEdit, "mnuEdit(0)", "&Undo", "Ctrl+U", undo);
+    mnuEdit[1] = entry(MenuEdit, "mnuEdit(1)", "-", nullptr, nullptr);
+    mnuEdit[2] = entry(MenuEdit, "mnuEdit(2)", "&Cut", "Ctrl+X", nullptr);
+    mnuEdit[3] = entry(MenuEdit, "mnuEdit(3)", "C&opy", "Ctrl+Y", nullptr);
+    mnuEdit[4] = entry(MenuEdit, "mnuEdit(4)", "&Paste", "Ctrl+Z", nullptr);
+    mnuEdit[5] = entry(MenuEdit, "mnuEdit(5)", "-", nullptr, nullptr);
+    mnuEdit[6] = entry(MenuEdit, "mnuEdit(6)", "&Print", "Ctrl+P", nullptr);
+    mnuEdit[7] = entry(MenuEdit, "mnuEdit(7)", "-", nullptr, nullptr);
+    mnuEdit[8] = entry(MenuEdit, "mnuEdit(8)", "&Edit selection", "Ctrl+E", nullptr);
+
+    static const char* const kModes[] = {"&Circular area", "&Polygonal area", "&Rectangular area", "-",
+                                         "&Whole picture"};
+    mnuSelect = top("mnuSelect", "&Selection");
+    MenuPopSel = menu_of(this, "MenuPopSel", "MenuPopSel");
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray sel = "mnuSel(" + QByteArray::number(i) + ")";
+        const QByteArray pop = "PopSel(" + QByteArray::number(i) + ")";
+        auto choose = [this, i] { mnuSel_Click(i); };
+        mnuSel[i] = entry(mnuSelect, sel.constData(), kModes[i], nullptr, choose);
+        PopSel[i] = entry(MenuPopSel, pop.constData(), kModes[i], nullptr, choose);
+        for (QAction* a : {mnuSel[i], PopSel[i]}) a->setCheckable(!a->isSeparator());
+    }
+    mnuSel[2]->setChecked(true);
+    PopSel[2]->setChecked(true);
+
+    mnuR0 = top("mnuR(0)", "&KR2Ascii");
+    QMenu* bw = mnuR0->addMenu(QStringLiteral("Black and white"));
+    mnuBW[0] = entry(bw, "mnuBW(0)", "&Characters", nullptr, nullptr);
+    mnuBW[1] = entry(bw, "mnuBW(1)", "-", nullptr, nullptr);
+    mnuBW[2] = entry(bw, "mnuBW(2)", "&Woof", nullptr, nullptr);
+    mnuR0->addSeparator();
+    QMenu* col = mnuR0->addMenu(QStringLiteral("Colors"));
+    mnuCol[0] = entry(col, "mnuCol(0)", "&Characters", nullptr, nullptr);
+    mnuCol[1] = entry(col, "mnuCol(1)", "-", nullptr, nullptr);
+    mnuCol[2] = entry(col, "mnuCol(2)", "&Woof", nullptr, nullptr);
+
+    MenuHelp = top("MenuHelp", "&Help");
+    mnuH[0] = entry(MenuHelp, "mnuH(0)", "&Korel32.dll help", nullptr, nullptr);
+    mnuH[1] = entry(MenuHelp, "mnuH(1)", "-", nullptr, nullptr);
+    mnuH[2] = entry(MenuHelp, "mnuH(2)", "&Windows help", nullptr, nullptr);
+
+    MenuAbout = top("MenuAbout", "&?");
+    mnuA[0] = entry(MenuAbout, "mnuA(0)", "&About", nullptr, nullptr);
+    mnuA[1] = entry(MenuAbout, "mnuA(1)", "-", nullptr, nullptr);
+    mnuA[2] = entry(MenuAbout, "mnuA(2)", "&Order", nullptr, nullptr);
+    mnuA[3] = entry(MenuAbout, "mnuA(3)", "-", nullptr, nullptr);
+    mnuA[4] = entry(MenuAbout, "mnuA(4)", "&E-mail the author", nullptr, nullptr);
+
+    // Popups, never in the menu bar.
+    PopEdit = menu_of(this, "PopEdit", "PopEdit");
+    PopE[0] = entry(PopEdit, "PopE(0)", "&Undo", nullptr, undo);
+    PopE[1] = entry(PopEdit, "PopE(1)", "-", nullptr, nullptr);
+    PopE[2] = entry(PopEdit, "PopE(2)", "&Cut", nullptr, nullptr);
+    PopE[3] = entry(PopEdit, "PopE(3)", "C&opy", nullptr, nullptr);
+    PopE[4] = entry(PopEdit, "PopE(4)", "&Paste", nullptr, nullptr);
+    PopE[5] = entry(PopEdit, "PopE(5)", "-", nullptr, nullptr);
+    PopE[6] = entry(PopEdit, "PopE(6)", "&Select all", nullptr, nullptr);
+    MenuErase = menu_of(this, "MenuErase", "MenuErase");
+    PopErase = entry(MenuErase, "PopErase", "&Erase", nullptr, nullptr);
+}
+
+}  // namespace kr32demo
