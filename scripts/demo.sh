@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything. The demonstration program is not written yet: until it
-# is, this prints where the library and the benchmark are.
+# Builds everything and starts kr32demo. Without a display it says so and
+# shows how to start it anyway.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +9,9 @@ scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)"
 
-echo
-echo "Korel32 library:  $(pwd)/build/release/bin/libKorel32.so"
-echo "Platform layer:   $(pwd)/build/release/bin/libkr32platform.so"
-echo "Public headers:   $(pwd)/library/core/korel32.h, $(pwd)/platform/include/kr32_platform.h"
-echo "Benchmark:        $(pwd)/build/release/bin/kr32_bench"
-echo "(The demonstration program kr32demo is not built yet.)"
+program=$(pwd)/build/release/bin/kr32demo
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "kr32demo is built, but there is no display to show it on; start it under a virtual one with: xvfb-run -a -s '-screen 0 1280x800x24' $program"
+  exit 0
+fi
+exec "$program"

@@ -2,7 +2,8 @@
 # Installs, with apt-get, whatever of the build's Debian packages is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
+          qt6-base-dev fonts-comic-neue fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -106,9 +106,13 @@ void PictureBox::draw_background(const QRect& area) {
 void PictureBox::place_host_window() {
     const QPoint at = mapToGlobal(QPoint(0, 0));
     const QSize old_size = surface_size_;
+    const bool shown = isVisible() && width() > 0 && height() > 0;
     surface_size_ = QSize(std::max(width(), 1), std::max(height(), 1));
+    if (at == placed_at_ && surface_size_ == old_size && shown == placed_shown_) return;
+    placed_at_ = at;
+    placed_shown_ = shown;
     MoveHostWindow(window_, at.x(), at.y(), surface_size_.width(), surface_size_.height());
-    ShowHostWindow(window_, isVisible() && width() > 0 && height() > 0);
+    ShowHostWindow(window_, shown);
     // A grown box shows its picture and back colour where it is new.
     if (surface_size_.width() > old_size.width())
         draw_background(QRect(old_size.width(), 0, surface_size_.width() - old_size.width(), surface_size_.height()));
@@ -136,6 +140,9 @@ void PictureBox::take_region_as_mask() {
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
+    // A window system may place the top-level window without telling its
+    // children; whatever is painted has found its place on the screen.
+    place_host_window();
     const QRect area = event->rect().intersected(QRect(QPoint(0, 0), surface_size_));
     QPainter painter(this);
     if (!area.isEmpty()) painter.drawImage(area.topLeft(), read_surface(dc_, area.x(), area.y(), area.width(), area.height()));
@@ -144,7 +151,10 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 void PictureBox::moveEvent(QMoveEvent*) { place_host_window(); }
 void PictureBox::resizeEvent(QResizeEvent*) { place_host_window(); }
 void PictureBox::showEvent(QShowEvent*) { place_host_window(); }
-void PictureBox::hideEvent(QHideEvent*) { ShowHostWindow(window_, 0); }
+void PictureBox::hideEvent(QHideEvent*) {
+    placed_shown_ = false;
+    ShowHostWindow(window_, 0);
+}
 
 bool PictureBox::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)

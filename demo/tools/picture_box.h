@@ -75,6 +75,8 @@ private:
     QImage picture_;
     COLORREF back_colour_;
     QSize surface_size_{1, 1};
+    QPoint placed_at_{0, 0};
+    bool placed_shown_ = false;
 };
 
 }  // namespace kr32demo

@@ -32,8 +32,8 @@ QFont verdana(double points, bool bold) {
     return f;
 }
 
-const QFont kFormFont = comic(8.25, false);
-const QFont kBold = comic(9.75, true);
+QFont form_font() { return comic(8.25, false); }
+QFont bold_font() { return comic(9.75, true); }
 constexpr COLORREF kRed = 0x000000FF;
 
 // A red frame caption without red contents: the children keep the
@@ -70,7 +70,7 @@ Form1::Form1(const QString& program_folder)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/kr32demo/kr32demo.png")));
-    setFont(kFormFont);
+    setFont(form_font());
     setCentralWidget(new QWidget(this));
     centralWidget()->setObjectName(QStringLiteral("client"));
     create_controls();
@@ -86,7 +86,7 @@ template <class W>
 W* Form1::place(W* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(px(left), px(top), px(width), px(height));
-    widget->setFont(kFormFont);
+    widget->setFont(form_font());
     return widget;
 }
 
@@ -108,7 +108,7 @@ void Form1::create_controls() {
         return l;
     };
     auto bold = [](QWidget* w) {
-        w->setFont(kBold);
+        w->setFont(bold_font());
         return w;
     };
 
@@ -130,7 +130,7 @@ void Form1::create_controls() {
     Frame10->hide();
 
     Frame1 = frame(client, "Frame1", "Graphical functions :", 9000, -60, 2775, 6195);
-    Frame1->setFont(kBold);
+    Frame1->setFont(bold_font());
     Label10 = label(Frame1, "Label10", 120, 360, 2535, 315);
     Label10->set_caption(QStringLiteral("Select a type of process"));
     bold(Label10);

@@ -120,6 +120,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Twips of the design (15 to a pixel) to pixels on this display.
@@ -141,7 +142,7 @@ private:
     QString folder_;
     double scale_ = 1.0;
     bool ending_ = false;
-    bool list_row_just_changed_ = false;
+    int row_before_press_ = -1;
     Korel32Binding library_;
 };
 

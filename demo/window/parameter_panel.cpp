@@ -38,14 +38,12 @@ QString backdrop_text() { return QStringLiteral("46. KR2TrsptRgn ").repeated(16)
 
 void Form1::connect_panel() {
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0) return;
-        list_row_just_changed_ = true;
-        List1_Click();
+        if (row >= 0) List1_Click();
     });
-    // A click on the item already chosen chooses it again.
-    connect(List1, &QListWidget::itemClicked, this, [this] {
-        if (!list_row_just_changed_) List1_Click();
-        list_row_just_changed_ = false;
+    // A click on the item that was already chosen chooses it again.
+    List1->viewport()->installEventFilter(this);
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (List1->row(item) == row_before_press_) List1_Click();
     });
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
     connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
@@ -60,6 +58,11 @@ void Form1::connect_panel() {
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Quit_Confirmation);
     connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress) row_before_press_ = List1->currentRow();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form1::Load_Processes() {
