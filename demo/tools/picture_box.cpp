@@ -89,7 +89,12 @@ void PictureBox::set_back_colour(COLORREF colour) {
     clear_drawing();
 }
 
-void PictureBox::resize_box(int width, int height) { QWidget::resize(std::max(width, 0), std::max(height, 0)); }
+void PictureBox::resize_box(int width, int height) {
+    QWidget::resize(std::max(width, 0), std::max(height, 0));
+    // A hidden widget hears of its new size only when shown; its surface,
+    // which effects draw on meanwhile, takes the size now.
+    place_host_window();
+}
 
 void PictureBox::draw_background(const QRect& area) {
     const QRect part = area.intersected(QRect(QPoint(0, 0), surface_size_));

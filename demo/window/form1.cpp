@@ -97,6 +97,7 @@ void Form1::create_controls() {
     };
     auto frame = [this](QWidget* in, const char* name, const char* caption, int l, int t, int w, int h) {
         auto* f = place(new QGroupBox(QString::fromLatin1(caption), in), name, l, t, w, h);
+        f->setAutoFillBackground(true);  // frames hide what lies below them
         return f;
     };
     auto bordered = [](CaptionLabel* l) {

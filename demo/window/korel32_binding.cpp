@@ -9,7 +9,8 @@ Korel32Binding::~Korel32Binding() {
 }
 
 QStringList Korel32Binding::default_files(const QString& program_folder) {
-    return {program_folder + QStringLiteral("/libKorel32.so"), program_folder + QStringLiteral("/../lib/libKorel32.so")};
+    return {program_folder + QStringLiteral("/libKorel32.so"),
+            program_folder + QStringLiteral("/../" KR32_INSTALL_LIBDIR "/libKorel32.so")};
 }
 
 void* Korel32Binding::find(const char* name) {

@@ -61,6 +61,29 @@ private slots:
         QCOMPARE(form->Picture2->picture().size(), QSize(72, 72));
     }
 
+    void picturesAreReadWithQtsCodecs() {
+        QTemporaryDir folder;
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        QVERIFY(image.save(folder.filePath("p.png")));
+        QVERIFY(image.save(folder.filePath("p.jpg")));
+        QFile text(folder.filePath("p.bmp"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+        text.close();
+        QWidget parent;
+        PictureBox box(QStringLiteral("box"), true, &parent);
+        for (const char* name : {"p.png", "p.jpg"}) {
+            box.empty_picture();
+            QVERIFY2(box.load_picture(folder.filePath(name)), name);
+            QCOMPARE(box.size(), QSize(7, 5));
+        }
+        QCOMPARE(GetPixel(box.hDC(), 3, 2) & 0xFF, 10u);  // JPEG: close, not exact
+        QVERIFY(!box.load_picture(folder.filePath("p.bmp")));
+        QVERIFY(!box.load_picture(folder.filePath("missing.bmp")));
+        QCOMPARE(box.picture().size(), QSize(7, 5));  // the last good picture stays
+    }
+
     void theStartUpState() {
         auto form = started();
         QVERIFY(form);
@@ -259,6 +282,10 @@ private slots:
         QVERIFY(form->Picture3->picture().isNull());
         choose(*form, 7);  // KR2Explode copies the picture as its source
         QCOMPARE(form->Picture3->picture(), form->Picture1->picture());
+        // Never shown, and still a surface of the picture's size to read from.
+        const QPoint corner(form->Picture1->width() - 1, form->Picture1->height() - 1);
+        QCOMPARE(GetPixel(form->Picture3->hDC(), corner.x(), corner.y()),
+                 GetPixel(form->Picture1->hDC(), corner.x(), corner.y()));
         choose(*form, 45);  // KR2TrsptRgn: the backdrop instead of the title
         QVERIFY(form->Label4->caption().isEmpty());
         QVERIFY(form->Label7->isVisible());
