@@ -23,6 +23,40 @@ struct SourceBlock {
     }
 };
 
+// The screen's pixels over the block: the desktop, then every shown window
+// from the bottom up through the spans of its region, so that each pixel
+// ends as the topmost window that shows it, as reading it alone would give.
+void compose_screen(SourceBlock& out) {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    std::fill(out.pixels.begin(), out.pixels.end(), CLR_INVALID);
+    const int64_t right = int64_t{out.left} + out.width, bottom = int64_t{out.top} + out.height;
+    auto copy = [&](const PixelBuffer& buffer, int64_t origin_x, int64_t origin_y, const Region* region) {
+        const int64_t top = std::max<int64_t>(out.top, origin_y), end = std::min<int64_t>(bottom, origin_y + buffer.height);
+        for (int64_t y = top; y < end; ++y) {
+            const auto row = static_cast<int32_t>(y - origin_y);
+            auto span = [&](int64_t from, int64_t to) {  // buffer columns [from, to)
+                const int64_t l = std::max<int64_t>({out.left, origin_x + from, origin_x});
+                const int64_t r = std::min<int64_t>({right, origin_x + to, origin_x + buffer.width});
+                if (l >= r) return;
+                std::memcpy(out.pixels.data() + static_cast<size_t>(y - out.top) * static_cast<size_t>(out.width) +
+                                static_cast<size_t>(l - out.left),
+                            buffer.row(row) + (l - origin_x), static_cast<size_t>(r - l) * 4);
+            };
+            if (!region) {
+                span(0, buffer.width);
+            } else if (const std::vector<Span>* spans = region->row(row)) {
+                for (const Span& s : *spans) span(s.left, s.right);
+            }
+        }
+    };
+    copy(st.desktop, 0, 0, nullptr);
+    for (HWND h : st.windows) {
+        const WindowObject* w = find_window(h);
+        if (w && w->visible) copy(w->client, w->x, w->y, w->region.get());
+    }
+}
+
 // Copies [left, right) x [top, bottom), already limited to the surface.
 bool snapshot(const Target& src, int32_t left, int32_t top, int32_t right, int32_t bottom, SourceBlock& out) {
     out.left = left;
@@ -33,6 +67,10 @@ bool snapshot(const Target& src, int32_t left, int32_t top, int32_t right, int32
         out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
     } catch (const std::bad_alloc&) {
         return false;
+    }
+    if (src.type == Target::Type::Screen) {
+        compose_screen(out);
+        return true;
     }
     for (int32_t y = top; y < bottom; ++y) {
         uint32_t* row = out.pixels.data() + static_cast<size_t>(y - top) * static_cast<size_t>(out.width);

@@ -142,3 +142,37 @@ TEST_F(Window, AHiddenWindowKeepsItsPixelsButLeavesTheScreenToWhatLiesBelow) {
     ReleaseDC(below, dc);
     DestroyHostWindow(below);
 }
+
+TEST_F(Window, ABlockOfTheScreenIsWhatEachOfItsPixelsShows) {
+    // Three windows over each other: one shaped, one hidden, one partly
+    // off the screen's left edge.
+    HWND shaped = CreateHostWindow(105, 52, 12, 9);
+    HWND hidden = CreateHostWindow(100, 50, 30, 30);
+    HWND left = CreateHostWindow(-4, 0, 8, 8);
+    SetWindowRgn(shaped, CreateEllipticRgn(0, 0, 12, 9), 1);
+    ShowHostWindow(hidden, 0);
+    uint32_t colour = 1;
+    for (HWND w : {window, shaped, hidden, left}) {
+        HDC dc = GetDC(w);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 30; ++x) SetPixelV(dc, x, y, colour++ * 2654435761u & 0xFFFFFF);
+        ReleaseDC(w, dc);
+    }
+    HDC screen = GetDC(0);
+    HDC copy = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateCompatibleBitmap(copy, 130, 70);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, 130, 70, 0, 0, 0, WHITENESS);
+    ASSERT_EQ(BitBlt(copy, 0, 0, 130, 70, screen, -10, 0, SRCCOPY), 1);
+    for (int32_t y = 0; y < 70; ++y)
+        for (int32_t x = 0; x < 130; ++x) {
+            // Beyond the screen's left edge the copy keeps its own pixel.
+            const COLORREF shown = x < 10 ? 0xFFFFFFu : GetPixel(screen, x - 10, y);
+            ASSERT_EQ(GetPixel(copy, x, y), shown) << x << "," << y;
+        }
+    SelectObject(copy, old);
+    DeleteDC(copy);
+    DeleteObject(bitmap);
+    ReleaseDC(0, screen);
+    for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
+}
