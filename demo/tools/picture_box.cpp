@@ -1,5 +1,6 @@
 #include "picture_box.h"
 
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,15 @@ std::unordered_map<HWND, PictureBox*>& boxes() {
 
 bool synchronous_repaint = false;
 
+// A repaint a frame at most while repaints are synchronous: an animation
+// that draws pixel by pixel tells of every pixel.
+bool frame_due() {
+    static QElapsedTimer since_last;
+    if (since_last.isValid() && since_last.elapsed() < 15) return false;
+    since_last.start();
+    return true;
+}
+
 }  // namespace
 
 PictureBox::PictureBox(const QString& name, bool auto_size, QWidget* parent)
@@ -37,10 +47,12 @@ PictureBox::PictureBox(const QString& name, bool auto_size, QWidget* parent)
     // every ancestor too.
     for (QWidget* w = parent; w; w = w->parentWidget()) w->installEventFilter(this);
     QWidget::resize(1, 1);
-    draw_background(rect());
+    rebuild_background();
+    clear_drawing();
 }
 
 PictureBox::~PictureBox() {
+    background_.reset();
     boxes().erase(window_);
     ReleaseDC(window_, dc_);
     DestroyHostWindow(window_);
@@ -52,7 +64,7 @@ void PictureBox::window_changed(HWND window, int32_t changes, void*) {
     PictureBox* box = it->second;
     if (changes & WINDOW_CHANGED_REGION) box->take_region_as_mask();
     if (changes & WINDOW_CHANGED_PIXELS) {
-        if (synchronous_repaint && box->isVisible())
+        if (synchronous_repaint && box->isVisible() && frame_due())
             box->repaint();
         else
             box->update();
@@ -72,11 +84,13 @@ bool PictureBox::load_picture(const QString& file) {
 void PictureBox::set_picture(const QImage& picture) {
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
     if (auto_size_ && !picture_.isNull()) resize_box(picture_.width(), picture_.height());
+    rebuild_background();
     clear_drawing();
 }
 
 void PictureBox::empty_picture() {
     picture_ = QImage();
+    rebuild_background();
     clear_drawing();
 }
 
@@ -86,6 +100,7 @@ QImage PictureBox::shown_image() const { return read_surface(dc_, 0, 0, width(),
 
 void PictureBox::set_back_colour(COLORREF colour) {
     back_colour_ = colour & 0x00FFFFFF;
+    rebuild_background();
     clear_drawing();
 }
 
@@ -96,16 +111,21 @@ void PictureBox::resize_box(int width, int height) {
     place_host_window();
 }
 
-void PictureBox::draw_background(const QRect& area) {
-    const QRect part = area.intersected(QRect(QPoint(0, 0), surface_size_));
-    if (part.isEmpty()) return;
-    QImage background(part.size(), QImage::Format_RGB32);
+void PictureBox::rebuild_background() {
+    QImage background(surface_size_, QImage::Format_RGB32);
     background.fill(to_qrgb(back_colour_));
     if (!picture_.isNull()) {
         QPainter painter(&background);
-        painter.drawImage(QPoint(0, 0), picture_, part);
+        painter.drawImage(QPoint(0, 0), picture_);
     }
-    draw_on_surface(dc_, part.x(), part.y(), background);
+    background_ = std::make_unique<MemorySurface>(surface_size_.width(), surface_size_.height());
+    draw_on_surface(background_->dc(), 0, 0, background);
+}
+
+void PictureBox::draw_background(const QRect& area) {
+    const QRect part = area.intersected(QRect(QPoint(0, 0), surface_size_));
+    if (part.isEmpty() || !background_) return;
+    BitBlt(dc_, part.x(), part.y(), part.width(), part.height(), background_->dc(), part.x(), part.y(), SRCCOPY);
 }
 
 void PictureBox::place_host_window() {
@@ -118,6 +138,7 @@ void PictureBox::place_host_window() {
     placed_shown_ = shown;
     MoveHostWindow(window_, at.x(), at.y(), surface_size_.width(), surface_size_.height());
     ShowHostWindow(window_, shown);
+    if (surface_size_ != old_size) rebuild_background();
     // A grown box shows its picture and back colour where it is new.
     if (surface_size_.width() > old_size.width())
         draw_background(QRect(old_size.width(), 0, surface_size_.width() - old_size.width(), surface_size_.height()));

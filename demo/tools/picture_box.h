@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 
 #include "kr32_platform.h"
 
@@ -41,9 +42,13 @@ public:
     // pixel of surface even while it is empty.
     void resize_box(int width, int height);
 
+    // Puts the host window where the widget is on the screen now.
+    void sync_placement() { place_host_window(); }
+
     // Every box repaints and reshapes itself when the platform says that its
     // window changed; `synchronous` makes pixel changes reach the screen
-    // before the drawing call returns (for animations run in one call).
+    // before the drawing call returns (for animations run in one call), at
+    // most one repaint a frame.
     static void set_synchronous_repaint(bool synchronous);
 
 signals:
@@ -66,13 +71,16 @@ private:
     static void window_changed(HWND window, int32_t changes, void* context);
     void place_host_window();
     void take_region_as_mask();
-    // Back colour and picture over `area` of the surface.
+    // Back colour and picture over the surface's size, kept ready so that
+    // clearing what was drawn is one block copy.
+    void rebuild_background();
     void draw_background(const QRect& area);
 
     const bool auto_size_;
     HWND window_ = 0;
     HDC dc_ = 0;
     QImage picture_;
+    std::unique_ptr<class MemorySurface> background_;
     COLORREF back_colour_;
     QSize surface_size_{1, 1};
     QPoint placed_at_{0, 0};

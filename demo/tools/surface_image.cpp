@@ -4,33 +4,16 @@
 
 namespace kr32demo {
 
-namespace {
+MemorySurface::MemorySurface(int width, int height)
+    : dc_(CreateCompatibleDC(0)), bitmap_(CreateCompatibleBitmap(dc_, width, height)) {
+    if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
+}
 
-// A memory surface with its own bitmap, released at the end of the scope.
-class MemorySurface {
-public:
-    MemorySurface(int width, int height)
-        : dc_(CreateCompatibleDC(0)), bitmap_(CreateCompatibleBitmap(dc_, width, height)) {
-        if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~MemorySurface() {
-        if (previous_) SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-        DeleteObject(bitmap_);
-    }
-    MemorySurface(const MemorySurface&) = delete;
-    MemorySurface& operator=(const MemorySurface&) = delete;
-    bool ok() const { return bitmap_ != 0 && previous_ != 0; }
-    HDC dc() const { return dc_; }
-    HBITMAP bitmap() const { return bitmap_; }
-
-private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_ = 0;
-};
-
-}  // namespace
+MemorySurface::~MemorySurface() {
+    if (previous_) SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+}
 
 QImage read_surface(HDC dc, int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return {};

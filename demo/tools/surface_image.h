@@ -8,6 +8,23 @@
 
 namespace kr32demo {
 
+// A memory surface with its own bitmap, released with the object.
+class MemorySurface {
+public:
+    MemorySurface(int width, int height);
+    ~MemorySurface();
+    MemorySurface(const MemorySurface&) = delete;
+    MemorySurface& operator=(const MemorySurface&) = delete;
+    bool ok() const { return bitmap_ != 0 && previous_ != 0; }
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_ = 0;
+};
+
 // The width x height block of `dc` at (x, y); pixels that the surface does
 // not show (outside it or its clip) come out black.
 QImage read_surface(HDC dc, int x, int y, int width, int height);

@@ -32,9 +32,25 @@ constexpr Param kTubeLight[] = {{"hDestDC"},   {"Left"},  {"Top"},    {"hSrcDC"}
                                 {"SrcHeight"}, {"Color"}, {"SelLux"}, {"Num"}};
 constexpr Param kZoom[] = {{"hDestDC"}, {"hSrcDC"}, {"SrcWidth"}, {"SrcHeight"}, {"wNum", true}};
 
-constexpr Signature kRectNumSig{kRectNum};
-constexpr Signature kRectColorSig{kRectColor};
-constexpr Signature kRectSig{kRect};
+constexpr Signature kRectNumSig{kRectNum, Call::RectNum};
+constexpr Signature kRectColorSig{kRectColor, Call::RectColor};
+constexpr Signature kRectSig{kRect, Call::Rect};
+constexpr Signature kEvanescentSig{kEvanescent, Call::RectNum};
+constexpr Signature kBlendSig{kBlend, Call::Blend};
+constexpr Signature kAnimationSig{kAnimation, Call::Animation};
+constexpr Signature kFillSig{kFill, Call::Fill};
+constexpr Signature kFlipSig{kFlip, Call::Flip};
+constexpr Signature kGradientSig{kGradient, Call::Gradient};
+constexpr Signature kMagnifySig{kMagnifyParams, Call::Magnify};
+constexpr Signature kMixSig{kMix, Call::Mix};
+constexpr Signature kRotBmpSig{kRotBmp, Call::RotBmp};
+constexpr Signature kRotFrameSig{kRotFrame, Call::RotFrame};
+constexpr Signature kSpotLightSig{kSpotLight, Call::SpotLight};
+constexpr Signature kStretchSig{kStretch, Call::Stretch, true};
+constexpr Signature kTileSig{kTile, Call::Tile};
+constexpr Signature kTrsptRgnSig{kTrsptRgn, Call::TrsptRgn};
+constexpr Signature kTubeLightSig{kTubeLight, Call::TubeLight};
+constexpr Signature kZoomSig{kZoom, Call::Zoom, true};
 
 constexpr Bar num(int minimum, int maximum, int initial) { return {minimum, maximum, initial, false, Feeds::Num}; }
 constexpr Bar bar(int minimum, int maximum, int initial, Feeds feeds) { return {minimum, maximum, initial, false, feeds}; }
@@ -44,7 +60,7 @@ constexpr Bar kNone{};
 const std::array<Effect, kEffectCount> kCatalogue{{
     {"KR23DSystem", "The selected area is painted with the selected 3D system colors", kRectNumSig,
      "Num : 2 options - (default = 1)", num(1, 2, 1), kNone},
-    {"KR2Blend", "Two pictures are mixed using a process similar to \"alpha blending\"", {kBlend},
+    {"KR2Blend", "Two pictures are mixed using a process similar to \"alpha blending\"", kBlendSig,
      "Num : 0 to 100 - (default = 50)\r\n     -0 (Picture1 On Top)\r\n     -50 (50%, 50%)\r\n"
      "     -100 (Picture2 On Top)",
      num(0, 100, 50), kNone, kPoint, Pictures::Second, false, Guard::SelectionMode, true},
@@ -56,31 +72,31 @@ const std::array<Effect, kEffectCount> kCatalogue{{
      num(2, 20, 5), kNone},
     {"KR2Emboss", "\"Emboss effect\" : 3D effect on the selected area (depends on the selected color)",
      kRectColorSig, "Use a selected color", kNone, kNone, kColour},
-    {"KR2Evanescent", "\"Evanescent effect\" on the selected area", {kEvanescent}, "Num : 0 to 100 - (default = 80)",
+    {"KR2Evanescent", "\"Evanescent effect\" on the selected area", kEvanescentSig, "Num : 0 to 100 - (default = 80)",
      num(0, 100, 80), kNone},
-    {"KR2Explode", "Some ways of loading the selected picture", {kAnimation}, "KR2Explode : 1 to 5 - (default = 1)",
+    {"KR2Explode", "Some ways of loading the selected picture", kAnimationSig, "KR2Explode : 1 to 5 - (default = 1)",
      num(1, 5, 1), bar(1, 50, 5, Feeds::Speed), 0, Pictures::SourceCopy},
     {"KR2Exposure", "Modify exposure on the selected area", kRectNumSig, "KR2Exposure : 0 to 200 - (default = 100)",
      num(0, 200, 100), kNone},
-    {"KR2FillArea", "Paint the pointed area with the selected brush", {kFill},
+    {"KR2FillArea", "Paint the pointed area with the selected brush", kFillSig,
      "Num : 1 to 3 - (default = 1)\r\n      1 = paint the pointed area with the selected color\r\n"
      "      2 = paint the pointed area with the transparent color\r\n"
      "      3 = paint the pointed area with the selected bitmap",
      num(1, 3, 1), kNone, kPoint | kColour, Pictures::Second, false, Guard::SelectionMode, true},
-    {"KR2FillColor", "Paint the pointed color with the selected brush", {kFill},
+    {"KR2FillColor", "Paint the pointed color with the selected brush", kFillSig,
      "Num : 1 to 3 - (default = 1)\r\n      1 = paint the pointed color with the selected color\r\n"
      "      2 = paint the pointed color with the transparent color\r\n"
      "      3 = paint the pointed color with the selected bitmap",
      num(1, 3, 1), kNone, kPoint | kColour, Pictures::Second, false, Guard::SelectionMode, true},
     {"KR2Filter", "Use the selected color filter on the selected area", kRectColorSig, "Use a selected color", kNone,
      kNone, kColour},
-    {"KR2Flip", "A lot of flip and mirror processes", {kFlip},
+    {"KR2Flip", "A lot of flip and mirror processes", kFlipSig,
      "Num : 1 = horizontal - 2 = vertical\r\n      3= right (selection) - 4 = left (selection)\r\n"
      "      5 = down (selection) - 6 = up (selection)\r\nFillMode : 1 = opaque - 2 = transparent background",
      num(1, 6, 2), bar(1, 2, 2, Feeds::FillMode), 0, Pictures::None, false, Guard::CircularPolygonal},
     {"KR2Ghost", "\"Ghost effect\" on the selected area", kRectNumSig, "Num : 1 to 20 - (default = 5)",
      num(2, 20, 5), kNone},
-    {"KR2Gradient", "Paint the pointed area with the selected gradient", {kGradient},
+    {"KR2Gradient", "Paint the pointed area with the selected gradient", kGradientSig,
      "Num : 1 to 5 - (default = 1)\r\n      1 = vertical - 2 = horizontal\r\n      3 = circular - 4, 5 = diagonal",
      num(1, 5, 1), kNone, kTwoColours},
     {"KR2GreyCol", "Paint the selected area with a 256 greyscale but keep one pre-selected color", kRectNumSig,
@@ -96,7 +112,7 @@ const std::array<Effect, kEffectCount> kCatalogue{{
      "Video-inverse process", kNone, kNone},
     {"KR2Laser", "\"Laser effect\" on the selected area", kRectNumSig, "KR2Laser : 2 to 20 (default = 5)",
      num(2, 20, 5), kNone},
-    {"KR2Magnify", "Magnify the area under the mouse", {kMagnifyParams},
+    {"KR2Magnify", "Magnify the area under the mouse", kMagnifySig,
      "Move the screenmouse on the picture\r\n     -Size of the destination picture (10 to 100)\r\n"
      "     -Scale (Zoom value 1 to 10)",
      bar(10, 100, 50, Feeds::GlassSize), bar(1, 10, 5, Feeds::MagnifyZoom), kMagnifier},
@@ -105,7 +121,7 @@ const std::array<Effect, kEffectCount> kCatalogue{{
     {"KR2Medium", "\"Medium effect\" on the selected area (sanguine, sepia, china ink)", kRectNumSig,
      "KR2Medium\r\n     Num=1 (lavis)\r\n     Num=2 (sanguine)\r\n     Num=3 (sepia)", num(1, 3, 2), kNone},
     {"KR2Mix", "Mix two bitmaps on the selected area using a pre-defined value (process similar to AlphaBlending)",
-     {kMix}, "KR2Mix: 1 to 100 (default = 50 process similar to Alpha Blending)\r\n1- Picture1 On Top\r\n"
+     kMixSig, "KR2Mix: 1 to 100 (default = 50 process similar to Alpha Blending)\r\n1- Picture1 On Top\r\n"
      "100- Picture2 On Top",
      num(1, 100, 50), kNone, 0, Pictures::Second},
     {"KR2Monochrome", "Convert to monochrome the selected area (depends on the selected color)", kRectColorSig,
@@ -124,9 +140,9 @@ const std::array<Effect, kEffectCount> kCatalogue{{
     {"KR2Precious", "\"Precious\" effect on the selected area", kRectNumSig, "KR2Precious : 1 to 3 (default = 2)",
      num(1, 3, 2), kNone},
     {"KR2RotBmp", "Rotate the selected area on the picture (0-360 degrees, with or without transparency)",
-     {kRotBmp}, "KR2RotBmp\r\nwith (2) or without(1) transparent background\r\nRotate the selection (0 to 360 degrees)",
+     kRotBmpSig, "KR2RotBmp\r\nwith (2) or without(1) transparent background\r\nRotate the selection (0 to 360 degrees)",
      num(1, 2, 2), bar(0, 360, 30, Feeds::Angle)},
-    {"KR2RotFrame", "Rotate the whole picture on the form (0-360 degrees)", {kRotFrame},
+    {"KR2RotFrame", "Rotate the whole picture on the form (0-360 degrees)", kRotFrameSig,
      "KR2RotFrame\r\nRotate the picture\r\n(frame and bitmap from 0 to 360 degrees)", kNone,
      bar(0, 360, 30, Feeds::Angle), 0, Pictures::SourceCopy, false, Guard::SelectionMode},
     {"KR2Sharp", "Return a \"Sharpened image\" of the selected area", kRectNumSig, "KR2Sharp : 2 to 20 (default = 5)",
@@ -137,36 +153,36 @@ const std::array<Effect, kEffectCount> kCatalogue{{
      "KR2Solarize : 1 to 3 (default = 2)", num(1, 3, 2), kNone},
     {"KR2Special", "\"Special effect\" on the selected area", kRectNumSig, "KR2Special : 1 to 3 (default = 2)",
      num(1, 3, 2), kNone},
-    {"KR2Spin", "\"Spin effects\" : Different ways to load a picture", {kAnimation},
+    {"KR2Spin", "\"Spin effects\" : Different ways to load a picture", kAnimationSig,
      "\"Spin\" (options 1-2), \"Progressive\" (options 3-4-5-6)\r\n\r\n Speed (1-100)", num(1, 8, 1),
      bar(1, 100, 3, Feeds::Speed), 0, Pictures::SourceCopy, false, Guard::SelectionMode},
-    {"KR2SpotLight", "Set a spotlight in a preselected  circular area", {kSpotLight},
+    {"KR2SpotLight", "Set a spotlight in a preselected  circular area", kSpotLightSig,
      "Radius of the SpotLight : 20 to 100 (default = 50)", num(20, 100, 50), kNone, kPoint | kColour,
      Pictures::None, false, Guard::SelectionMode, true},
-    {"KR2Stretch", "Stretch the selected picture", {kStretch, true},
+    {"KR2Stretch", "Stretch the selected picture", kStretchSig,
      "Width : 0.1 to 10 (default = 0.5)\r\n\r\nHeight : 0.1 to 10 (default = 1)", tenths(1, 100, 5, Feeds::WNum),
      tenths(1, 100, 10, Feeds::HNum), 0, Pictures::SourceCopy, true},
-    {"KR2Texture", "\"Texture effect\", blend the picture with a pre-selected texture", {kTile}, "KR2Texture", kNone,
+    {"KR2Texture", "\"Texture effect\", blend the picture with a pre-selected texture", kTileSig, "KR2Texture", kNone,
      kNone, 0, Pictures::Second},
-    {"KR2TileBmp", "\"Wall paper effect\" using the selected picture", {kTile}, "KR2TileBmp", kNone, kNone, 0,
+    {"KR2TileBmp", "\"Wall paper effect\" using the selected picture", kTileSig, "KR2TileBmp", kNone, kNone, 0,
      Pictures::Second},
-    {"KR2TrsptRgn", "Create a true transparent region by deleting a pre-selected color", {kTrsptRgn},
+    {"KR2TrsptRgn", "Create a true transparent region by deleting a pre-selected color", kTrsptRgnSig,
      "KR2TrsptRgn : 1 to 2 (default = 1)\r\n     1- Transparent background\r\n"
      "     2- The selected color is set to transparent",
      num(1, 2, 1), kNone},
-    {"KR2TubeLight", "Set a tubelight of pre defined color on the picture, ", {kTubeLight},
+    {"KR2TubeLight", "Set a tubelight of pre defined color on the picture, ", kTubeLightSig,
      "KR2TubeLight :\r\n    -1 (Tubelight on the left)\r\n    -2 (Tubelight on the right)", num(1, 2, 1),
      bar(10, 100, 100, Feeds::SelLux), kColour},
     {"KR2ValRGB", "Modify the RGB colors", kRectNumSig, "KR2ValRGB", num(1, 6, 1), kNone},
     {"KR2Wave", "\"Wave effect\"  on the selected area", kRectNumSig, "KR2Wave: 1 to 6 (default = 3)", num(1, 6, 3),
      kNone},
     {"KR2WebColors", "Convert the colors to the 216 web colors", kRectSig, "KR2WebColors", kNone, kNone},
-    {"KR2Wipe", "\"Wipe effects\" : Different ways to load a picture", {kAnimation},
+    {"KR2Wipe", "\"Wipe effects\" : Different ways to load a picture", kAnimationSig,
      "     -\"Zoom\" (option 1)\r\n     -\"Slide\" (options 2-3-4-5)\r\n     -\"Stretch\" (options 6-7-8-9)\r\n"
      "Speed (1-10)",
      num(1, 9, 1), bar(1, 10, 5, Feeds::Speed), 0, Pictures::SourceCopy, true, Guard::SelectionMode},
     {"KR2XRay", "\"KR2XRay\" : black and white effect", kRectNumSig, "KR2XRay : 2 effects", num(1, 2, 2), kNone},
-    {"KR2Zoom", "Zoom : modify the scale of the whole picture", {kZoom, true}, "KR2Zoom : 0.1 to 10 (default = 1.5)",
+    {"KR2Zoom", "Zoom : modify the scale of the whole picture", kZoomSig, "KR2Zoom : 0.1 to 10 (default = 1.5)",
      tenths(1, 100, 15, Feeds::WNum), kNone, 0, Pictures::SourceCopy, true},
 }};
 

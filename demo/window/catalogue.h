@@ -47,8 +47,16 @@ struct Param {
     bool is_double = false;
 };
 
+// The shape of an effect's library call, one for each declared parameter
+// list (the effects of one list take their arguments alike).
+enum class Call {
+    RectNum, RectColor, Rect, Blend, Animation, Fill, Flip, Gradient, Magnify, Mix,
+    RotBmp, RotFrame, SpotLight, Stretch, Tile, TrsptRgn, TubeLight, Zoom,
+};
+
 struct Signature {
     std::span<const Param> params;
+    Call call;
     bool two_blanks_after_hSrcDC = false;
 };
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTime>
 #include <array>
+#include <functional>
 
 #include "caption_label.h"
 #include "common_dialog.h"
@@ -54,8 +56,25 @@ public:
     void Command6_Click();  // "Col&2"
     void Command7_Click();  // "&Print"
     void Check1_Click();
+    void Command1_Click();  // Start
+    void Select_Pics_in_Process();
+    // False when the run ended at the call (the library or the export
+    // missing); the time text is then left as it was.
+    bool Select_Process(int ActionType);
+
     void mnuSel_Click(int Index);
+    void Picture1_MouseDown(Qt::MouseButton Button, int X, int Y);
+    void Picture1_MouseMove(Qt::MouseButtons Buttons, int X, int Y);
+    void Picture1_MouseUp(Qt::MouseButton Button, int X, int Y);
+    void Polygon_Point(int Button, int X, int Y);
+    void Polygon_Pos();
+    void Set_SelectRgn();
+    void Catch_Selection();
+    void Catch_Picture1();
     void Restore_Pictures_Rgn();
+    void PicWork_MouseDown(Qt::MouseButton Button, int X, int Y);
+    void PicWork_MouseMove(Qt::MouseButtons Buttons, int X, int Y);
+    void PopErase_Click();
 
     // ---- Shared state -----------------------------------------------------
     QString PicFileName;
@@ -70,6 +89,9 @@ public:
     int SelWidth = 0, SelHeight = 0;
     int CircleLeft = 0, CircleTop = 0, CircleRadius = 0;
     bool SelDrawn = false;
+    // A polygon takes at most this many vertices; further clicks are refused.
+    static constexpr int kMaxPolygonPoints = 51;
+    std::array<POINT, kMaxPolygonPoints> PolyPts{};
 
     int MagnifyMode = 0, MagnifyRay = 0, MagnifyZoom = 0;
 
@@ -113,6 +135,9 @@ public:
     std::array<QAction*, 7> PopE;
     QAction* PopErase;
 
+    // The time of day that runs are timed with, to the second.
+    std::function<QTime()> clock = [] { return QTime::currentTime(); };
+
     // The display scale factor: the screen's logical DPI / 96.
     double scale_factor() const { return scale_; }
     const QString& program_folder() const { return folder_; }
@@ -138,11 +163,19 @@ private:
     void LabColor_Change();
     // Ends the event loop at once, without asking again on close.
     void end_program(int exit_code = 0);
+    // The effect's one library call, with its arguments taken from the
+    // state; false when the library or the export cannot be found.
+    bool call_effect(int ActionType);
+    QPoint polygon_vertex(int i) const;
+    // Copies the block of what Picture1's area shows (floating pictures
+    // over it included) at (x, y), clipped to Picture1, onto dest.
+    bool copy_shown(HDC dest, int dest_x, int dest_y, int width, int height, int x, int y);
 
     QString folder_;
     double scale_ = 1.0;
     bool ending_ = false;
     int row_before_press_ = -1;
+    QPoint drag_anchor_;
     Korel32Binding library_;
 };
 

@@ -114,7 +114,7 @@ void Form1::create_menus() {
     PopE[5] = entry(PopEdit, "PopE(5)", "-", nullptr, nullptr);
     PopE[6] = entry(PopEdit, "PopE(6)", "&Select all", nullptr, nullptr);
     MenuErase = menu_of(this, "MenuErase", "MenuErase");
-    PopErase = entry(MenuErase, "PopErase", "&Erase", nullptr, nullptr);
+    PopErase = entry(MenuErase, "PopErase", "&Erase", nullptr, [this] { PopErase_Click(); });
 }
 
 }  // namespace kr32demo

@@ -51,7 +51,13 @@ void Form1::connect_panel() {
     connect(Label2, &CaptionLabel::changed, this, &Form1::Label2_Change);
     connect(LabTime, &CaptionLabel::changed, this, &Form1::LabTime_Change);
     connect(LabColor, &CaptionLabel::changed, this, &Form1::LabColor_Change);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Picture1, &PictureBox::mouse_pressed, this, &Form1::Picture1_MouseDown);
+    connect(Picture1, &PictureBox::mouse_moved, this, &Form1::Picture1_MouseMove);
+    connect(Picture1, &PictureBox::mouse_released, this, &Form1::Picture1_MouseUp);
+    connect(PicWork, &PictureBox::mouse_pressed, this, &Form1::PicWork_MouseDown);
+    connect(PicWork, &PictureBox::mouse_moved, this, &Form1::PicWork_MouseMove);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &Form1::Command6_Click);

@@ -1,0 +1,110 @@
+// The floating selection PicWork, and the operations that move pixels
+// between the picture boxes: what Picture1's area shows is read from the
+// platform's screen, so floating pictures over it are part of it.
+#include <QCursor>
+#include <QListWidget>
+#include <QMenu>
+#include <cmath>
+
+#include "busy_pointer.h"
+#include "form1.h"
+#include "messages.h"
+
+namespace kr32demo {
+
+namespace {
+
+// Gives `box` the region, which it then owns; a region it refuses is ours
+// to delete.
+void shape(PictureBox* box, HRGN region) {
+    if (!SetWindowRgn(box->hWnd(), region, 1)) DeleteObject(region);
+}
+
+}  // namespace
+
+bool Form1::copy_shown(HDC dest, int dest_x, int dest_y, int width, int height, int x, int y) {
+    const QRect wanted(x, y, width, height);
+    const QRect part = wanted.intersected(QRect(QPoint(0, 0), Picture1->size()));
+    if (part.isEmpty()) return true;
+    for (PictureBox* box : {Picture1, PicWork, PicImage, PicGlass}) box->sync_placement();
+    POINT origin{0, 0};
+    if (!ClientToScreen(Picture1->hWnd(), &origin)) return false;
+    HDC screen = GetDC(0);
+    const BOOL done = BitBlt(dest, dest_x + part.x() - x, dest_y + part.y() - y, part.width(), part.height(), screen,
+                             origin.x + part.x(), origin.y + part.y(), SRCCOPY);
+    ReleaseDC(0, screen);
+    return done != 0;
+}
+
+void Form1::Set_SelectRgn() {
+    Picture1->clear_drawing();
+    HRGN region = 0;
+    if (SelMode == 0)
+        region = CreateEllipticRgn(0, 0, SelWidth, SelHeight);
+    else if (SelMode == 1)
+        region = CreatePolygonRgn(PolyPts.data(), ListX->count(), WINDING);
+    else
+        region = CreateRectRgn(0, 0, SelWidth, SelHeight);
+    if (region) shape(PicWork, region);
+    PicWork->show();
+    PicWork->raise();
+}
+
+void Form1::Catch_Selection() {
+    BusyPointer busy;
+    Picture1->clear_drawing();
+    int x = static_cast<int>(std::lround(SelX)), y = static_cast<int>(std::lround(SelY));
+    if (SelMode == 0) {
+        x -= CircleRadius;
+        y -= CircleRadius;
+        SelWidth = SelHeight = 2 * CircleRadius;
+    }
+    PicWork->empty_picture();
+    PicWork->resize_box(SelWidth, SelHeight);
+    if (!copy_shown(PicWork->hDC(), 0, 0, SelWidth, SelHeight, x, y))
+        show_message(this, QStringLiteral("7"), kProgramTitle, QMessageBox::Critical);
+}
+
+void Form1::Catch_Picture1() {
+    BusyPointer busy;
+    SelDrawn = false;
+    PicImage->empty_picture();
+    PicImage->resize_box(Picture1->width(), Picture1->height());
+    // Straight from the screen into the picture, through no file.
+    const QImage shown = copy_shown(PicImage->hDC(), 0, 0, Picture1->width(), Picture1->height(), 0, 0)
+                             ? PicImage->shown_image()
+                             : QImage();
+    if (shown.isNull() && Picture1->width() > 0 && Picture1->height() > 0) {
+        show_message(this, QStringLiteral("7"), kProgramTitle, QMessageBox::Critical);
+        return;
+    }
+    Picture1->set_picture(shown);
+    PicImage->empty_picture();
+}
+
+void Form1::Restore_Pictures_Rgn() {
+    for (PictureBox* box : {Picture1, PicWork, PicImage}) {
+        shape(box, CreateRectRgn(0, 0, box->width(), box->height()));
+        box->empty_picture();
+    }
+    PicWork->hide();
+    PicImage->hide();
+}
+
+void Form1::PicWork_MouseDown(Qt::MouseButton Button, int X, int Y) {
+    if (Button == Qt::RightButton && SelDrawn) MenuErase->popup(QCursor::pos());
+    if (Button == Qt::LeftButton) drag_anchor_ = QPoint(X, Y);
+}
+
+// The floating picture follows the pointer while the left button is held.
+void Form1::PicWork_MouseMove(Qt::MouseButtons Buttons, int X, int Y) {
+    if (Buttons & Qt::LeftButton) PicWork->move(PicWork->pos() + QPoint(X, Y) - drag_anchor_);
+}
+
+void Form1::PopErase_Click() {
+    shape(PicWork, CreateRectRgn(0, 0, PicWork->width(), PicWork->height()));
+    PicWork->empty_picture();
+    PicWork->hide();
+}
+
+}  // namespace kr32demo
