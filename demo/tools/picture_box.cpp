@@ -118,7 +118,10 @@ void PictureBox::rebuild_background() {
         QPainter painter(&background);
         painter.drawImage(QPoint(0, 0), picture_);
     }
-    background_ = std::make_unique<MemorySurface>(surface_size_.width(), surface_size_.height());
+    if (!background_ || !background_->ok() || background_size_ != surface_size_) {
+        background_ = std::make_unique<MemorySurface>(surface_size_.width(), surface_size_.height());
+        background_size_ = surface_size_;
+    }
     draw_on_surface(background_->dc(), 0, 0, background);
 }
 

@@ -81,6 +81,7 @@ private:
     HDC dc_ = 0;
     QImage picture_;
     std::unique_ptr<class MemorySurface> background_;
+    QSize background_size_;
     COLORREF back_colour_;
     QSize surface_size_{1, 1};
     QPoint placed_at_{0, 0};

@@ -4,6 +4,28 @@
 
 namespace kr32demo {
 
+namespace {
+
+// 0x00BBGGRR and 0xFFRRGGBB differ by the places of red and blue.
+inline uint32_t swap_red_blue(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
+
+// The surface's pixels when the block [x, x + w) x [y, y + h) lies inside
+// its rectangular clip; the caller unlocks.
+bool lock_block(HDC dc, int x, int y, int w, int h, SurfacePixels& view) {
+    if (!LockSurfacePixels(dc, &view)) return false;
+    if (view.clip_is_rect && x >= view.clip_left && y >= view.clip_top && x + w <= view.clip_right &&
+        y + h <= view.clip_bottom)
+        return true;
+    UnlockSurfacePixels(dc, 0);
+    return false;
+}
+
+uint32_t* row_of(const SurfacePixels& view, int x, int y) {
+    return view.base + static_cast<size_t>(y) * static_cast<size_t>(view.stride) + static_cast<size_t>(x);
+}
+
+}  // namespace
+
 MemorySurface::MemorySurface(int width, int height)
     : dc_(CreateCompatibleDC(0)), bitmap_(CreateCompatibleBitmap(dc_, width, height)) {
     if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
@@ -17,33 +39,44 @@ MemorySurface::~MemorySurface() {
 
 QImage read_surface(HDC dc, int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    SurfacePixels view;
+    if (lock_block(dc, x, y, width, height, view)) {
+        for (int row = 0; row < height; ++row) {
+            const uint32_t* in = row_of(view, x, y + row);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+            for (int col = 0; col < width; ++col) out[col] = 0xFF000000u | swap_red_blue(in[col]);
+        }
+        UnlockSurfacePixels(dc, 0);
+        return image;
+    }
+    // Through a block copy, which leaves what the surface does not show black.
     MemorySurface copy(width, height);
     if (!copy.ok()) return {};
     BitBlt(copy.dc(), 0, 0, width, height, dc, x, y, SRCCOPY);
-    QImage image(width, height, QImage::Format_RGB32);
-    std::vector<COLORREF> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    GetBitmapPixels(copy.bitmap(), pixels.data(), pixels.size());
-    for (int row = 0; row < height; ++row) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
-        const COLORREF* in = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
-        for (int col = 0; col < width; ++col) out[col] = qRgb(in[col] & 0xFF, (in[col] >> 8) & 0xFF, (in[col] >> 16) & 0xFF);
-    }
-    return image;
+    return read_surface(copy.dc(), 0, 0, width, height);
 }
 
 void draw_on_surface(HDC dc, int x, int y, const QImage& image) {
     if (image.isNull()) return;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    MemorySurface copy(rgb.width(), rgb.height());
-    if (!copy.ok()) return;
-    std::vector<COLORREF> pixels(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()));
-    for (int row = 0; row < rgb.height(); ++row) {
-        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(row));
-        COLORREF* out = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(rgb.width());
-        for (int col = 0; col < rgb.width(); ++col) out[col] = RGB(qRed(in[col]), qGreen(in[col]), qBlue(in[col]));
+    const int width = rgb.width(), height = rgb.height();
+    SurfacePixels view;
+    if (lock_block(dc, x, y, width, height, view)) {
+        for (int row = 0; row < height; ++row) {
+            const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(row));
+            uint32_t* out = row_of(view, x, y + row);
+            for (int col = 0; col < width; ++col) out[col] = swap_red_blue(in[col]);
+        }
+        UnlockSurfacePixels(dc, 1);
+        return;
     }
-    SetBitmapPixels(copy.bitmap(), pixels.data(), pixels.size());
-    BitBlt(dc, x, y, rgb.width(), rgb.height(), copy.dc(), 0, 0, SRCCOPY);
+    // Partly outside or through a shaped clip: the platform's block copy
+    // keeps its rules.
+    MemorySurface copy(width, height);
+    if (!copy.ok()) return;
+    draw_on_surface(copy.dc(), 0, 0, rgb);
+    BitBlt(dc, x, y, width, height, copy.dc(), 0, 0, SRCCOPY);
 }
 
 }  // namespace kr32demo
