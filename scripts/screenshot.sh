@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Takes a screenshot of kr32demo, as a user sees it with KR2Blur chosen,
-# under a virtual display: docs/kr32demo.png (or the file given).
+# Takes the README's screenshots of kr32demo under a virtual display, driving
+# it with the mouse as a user would: docs/kr32demo.png (KR2Blur chosen) and
+# runs on a circle, a polygon and the whole picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/kr32demo.png}
 
 scripts/install-deps.sh
 missing=()
@@ -17,16 +17,35 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target kr32demo
+mkdir -p docs
 
-mkdir -p "$(dirname "$out")"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
-# The third item of the effect list: KR2Blur.
-XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c "
-  build/release/bin/kr32demo & pid=\$!
-  sleep 3
-  xdotool mousemove 650 108 click 1
-  sleep 1
-  import -window root -crop 790x550+0+0 +repage '$out'
-  kill \$pid"
-echo "wrote $out"
+cat > "$runtime/drive.sh" <<'DRIVE'
+set -eu
+# Places on the screen at 96 DPI: rows of the effect list, the Selection
+# menu's entries, the Start and Undo button.
+row() { echo $((78 + 15 * $1)); }
+choose() { xdotool mousemove 650 "$(row "$1")" click 1; sleep 0.5; }
+mode() { xdotool mousemove 143 8 click 1; sleep 0.4; xdotool mousemove 170 "$1" click 1; sleep 0.4; }
+start() { xdotool mousemove 736 462 click 1; sleep 1.5; }
+shot() { import -window root -crop 790x550+0+0 +repage "docs/$1"; }
+
+build/release/bin/kr32demo & pid=$!
+sleep 3
+choose 2; shot kr32demo.png                          # KR2Blur chosen
+choose 19; mode 30                                   # KR2Invert on a circle
+xdotool mousemove 170 110 mousedown 1 mousemove 200 120 mousemove 232 118 mouseup 1; sleep 0.3
+start; shot run-circle.png
+start                                                # Undo
+choose 16; mode 52                                   # KR2GreyScale on a polygon
+for p in "60 40" "300 60" "250 200" "120 180"; do xdotool mousemove $p click 1; sleep 0.2; done
+xdotool click 3; sleep 0.3                           # the right button closes it
+start; shot run-polygon.png
+start                                                # Undo
+choose 5; mode 96                                    # KR2Emboss on the whole picture
+start; shot run-whole.png
+kill $pid
+DRIVE
+XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash "$runtime/drive.sh"
+echo "wrote docs/kr32demo.png docs/run-circle.png docs/run-polygon.png docs/run-whole.png"

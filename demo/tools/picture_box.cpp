@@ -33,13 +33,14 @@ bool frame_due() {
 
 }  // namespace
 
-PictureBox::PictureBox(const QString& name, bool auto_size, QWidget* parent)
+PictureBox::PictureBox(const QString& name, bool persistent_image, bool auto_size, QWidget* parent)
     : QWidget(parent), auto_size_(auto_size), back_colour_(GetSysColor(COLOR_BTNFACE)) {
     setObjectName(name);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     window_ = CreateHostWindow(0, 0, 1, 1);
     ShowHostWindow(window_, 0);
+    SetHostWindowSurfaceClip(window_, !persistent_image);
     dc_ = GetDC(window_);
     boxes()[window_] = this;
     SetWindowChangeListener(&PictureBox::window_changed, nullptr);

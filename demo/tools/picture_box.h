@@ -16,8 +16,11 @@ namespace kr32demo {
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
-    // auto_size: the box takes the size of every picture it is given.
-    PictureBox(const QString& name, bool auto_size, QWidget* parent);
+    // persistent_image: what is drawn on the box is kept whole under a
+    // window region, which then shapes only what is shown (otherwise the
+    // region clips the drawing too). auto_size: the box takes the size of
+    // every picture it is given.
+    PictureBox(const QString& name, bool persistent_image, bool auto_size, QWidget* parent);
     ~PictureBox() override;
 
     HWND hWnd() const { return window_; }

@@ -220,16 +220,19 @@ void Form1::create_controls() {
     set_caption_red(Frame2);
 
     // Picture boxes, in the order they lie on the screen, bottom to top.
-    auto box = [&](const char* name, bool auto_size, int l, int t) {
-        return place(new PictureBox(QString::fromLatin1(name), auto_size, client), name, l, t, 495, 495);
+    // Picture1 alone keeps no persistent image: what is drawn on it goes
+    // straight to the screen, so its shape clips the drawing.
+    auto box = [&](const char* name, bool persistent_image, bool auto_size, int l, int t) {
+        return place(new PictureBox(QString::fromLatin1(name), persistent_image, auto_size, client), name, l, t, 495,
+                     495);
     };
-    Picture1 = box("Picture1", true, 120, 0);
-    Picture2 = box("Picture2", true, 7920, 0);
-    Picture3 = box("Picture3", true, 8400, 600);
-    PicImage = box("PicImage", false, 8400, 1080);
-    PicWork = box("PicWork", true, 8400, 1560);
+    Picture1 = box("Picture1", false, true, 120, 0);
+    Picture2 = box("Picture2", true, true, 7920, 0);
+    Picture3 = box("Picture3", true, true, 8400, 600);
+    PicImage = box("PicImage", true, false, 8400, 1080);
+    PicWork = box("PicWork", true, true, 8400, 1560);
     // The magnifying glass: beside the picture, never over the area it magnifies.
-    PicGlass = box("PicGlass", false, 5880, 0);
+    PicGlass = box("PicGlass", true, false, 5880, 0);
     for (PictureBox* b : {Picture2, Picture3, PicImage, PicWork, PicGlass}) b->hide();
 }
 

@@ -198,6 +198,10 @@ KR32_PLATFORM_API BOOL ClientToScreen(HWND window, POINT* point);
 /* The window takes the region (0: none) and owns it from then on: the handle
  * is no longer the caller's. Returns 0 on failure. */
 KR32_PLATFORM_API int32_t SetWindowRgn(HWND window, HRGN region, BOOL redraw);
+/* Whether the window's region also clips drawing on its surface (the
+ * default). A window that keeps a persistent image is drawn on in full; its
+ * region shapes only what the screen shows of it. */
+KR32_PLATFORM_API BOOL SetHostWindowSurfaceClip(HWND window, BOOL clip_to_region);
 /* Copies the window's region into `region`; RGN_ERROR when it has none. */
 KR32_PLATFORM_API int32_t GetWindowRgn(HWND window, HRGN region);
 

@@ -65,6 +65,7 @@ struct WindowObject : Object {
     PixelBuffer client;
     std::unique_ptr<Region> region;  // null: the whole client area
     bool visible = true;
+    bool region_clips_surface = true;
     std::vector<HDC> dcs;
 };
 

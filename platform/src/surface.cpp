@@ -50,7 +50,7 @@ bool resolve(HDC dc, Target& target) {
             WindowObject* w = find_window(d->window);
             if (!w) return false;
             target.buffer = &w->client;
-            target.clip = w->region.get();
+            target.clip = w->region_clips_surface ? w->region.get() : nullptr;
             target.window = d->window;
             return true;
         }

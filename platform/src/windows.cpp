@@ -122,6 +122,15 @@ KR32_PLATFORM_API int32_t SetWindowRgn(HWND window, HRGN region, BOOL /*redraw*/
     return 1;
 }
 
+KR32_PLATFORM_API BOOL SetHostWindowSurfaceClip(HWND window, BOOL clip_to_region) {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    WindowObject* w = find_window(window);
+    if (!w) return 0;
+    w->region_clips_surface = clip_to_region != 0;
+    return 1;
+}
+
 KR32_PLATFORM_API int32_t GetWindowRgn(HWND window, HRGN region) {
     State& st = state();
     std::lock_guard lock(st.mutex);

@@ -476,6 +476,40 @@ private slots:
         QVERIFY(form->Command2->isVisible());
     }
 
+    void aPolygonRunAfterACircleRunAndUndo() {
+        auto form = folder_.start();
+        QVERIFY(form);
+        const QImage picture = form->Picture1->picture();
+        choose(*form, 19);  // KR2Invert on a circle
+        form->mnuSel[0]->trigger();
+        drag(form->Picture1, QPoint(20, 14), QPoint(28, 14));
+        QVERIFY(start(*form).empty());
+        form->Command2_Click();
+        QCOMPARE(form->Picture1->picture(), picture);
+        choose(*form, 16);  // KR2GreyScale on a polygon
+        form->mnuSel[1]->trigger();
+        const std::vector<QPoint> corners{{3, 2}, {38, 5}, {30, 26}, {8, 22}};
+        for (QPoint p : corners) QTest::mouseClick(form->Picture1, Qt::LeftButton, {}, p);
+        QTest::mouseClick(form->Picture1, Qt::RightButton, {}, QPoint(1, 1));
+        QVERIFY(start(*form).empty());
+        // Inside the polygon grey levels, outside the picture as it was.
+        const QRect box(3, 2, 35, 24);
+        const QImage grey = drawn(picture.copy(box), [&](HDC dc) {
+            get<decltype(KR2GreyScale)>(form->library(), "KR2GreyScale")(dc, 0, 0, dc, 35, 24, 256);
+        });
+        std::vector<POINT> relative;
+        for (QPoint p : corners) relative.push_back({p.x() - 3, p.y() - 2});
+        HRGN shape = CreatePolygonRgn(relative.data(), 4, WINDING);
+        const QImage after = form->Picture1->picture();
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 41; ++x) {
+                const bool inside = box.contains(x, y) && PtInRegion(shape, x - 3, y - 2);
+                const QRgb want = inside ? grey.pixel(x - 3, y - 2) : picture.pixel(x, y);
+                QVERIFY2(after.pixel(x, y) == want, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        DeleteObject(shape);
+    }
+
     void nothingToWorkOnLeavesThePicture() {
         auto form = folder_.start();
         QVERIFY(form);

@@ -72,7 +72,7 @@ private slots:
         text.write("not a picture");
         text.close();
         QWidget parent;
-        PictureBox box(QStringLiteral("box"), true, &parent);
+        PictureBox box(QStringLiteral("box"), true, true, &parent);
         for (const char* name : {"p.png", "p.jpg"}) {
             box.empty_picture();
             QVERIFY2(box.load_picture(folder.filePath(name)), name);

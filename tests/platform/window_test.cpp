@@ -176,3 +176,22 @@ TEST_F(Window, ABlockOfTheScreenIsWhatEachOfItsPixelsShows) {
     ReleaseDC(0, screen);
     for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
 }
+
+TEST_F(Window, AWindowWithAPersistentImageIsDrawnOnInFullAndShownThroughItsRegion) {
+    SetWindowRgn(window, CreateRectRgn(0, 0, 5, 5), 1);
+    EXPECT_EQ(SetHostWindowSurfaceClip(window, 0), 1);
+    HDC dc = GetDC(window);
+    EXPECT_EQ(SetPixelV(dc, 8, 8, 0x42), 1);
+    EXPECT_EQ(GetPixel(dc, 8, 8), 0x42u);
+    SurfacePixels view;
+    ASSERT_EQ(LockSurfacePixels(dc, &view), 1);
+    EXPECT_EQ(view.clip_right, 20);
+    UnlockSurfacePixels(dc, 0);
+    HDC screen = GetDC(0);
+    EXPECT_EQ(GetPixel(screen, 108, 58), 0u) << "the screen shows the desktop there";
+    SetHostWindowSurfaceClip(window, 1);
+    EXPECT_EQ(GetPixel(dc, 8, 8), CLR_INVALID);
+    EXPECT_EQ(SetHostWindowSurfaceClip(0, 0), 0);
+    ReleaseDC(0, screen);
+    ReleaseDC(window, dc);
+}
