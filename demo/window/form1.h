@@ -76,6 +76,11 @@ public:
     void PicWork_MouseMove(Qt::MouseButtons Buttons, int X, int Y);
     void PopErase_Click();
 
+    void mnuBW_Click(int Index);
+    void mnuCol_Click(int Index);
+    void Pic_Ascii_BW(int kCol);
+    void Pic_Ascii_Colors(int kCol);
+
     // ---- Shared state -----------------------------------------------------
     QString PicFileName;
     int CurAction = 0;
@@ -167,6 +172,9 @@ private:
     // state; false when the library or the export cannot be found.
     bool call_effect(int ActionType);
     QPoint polygon_vertex(int i) const;
+    int chosen_row() const;  // the selected item of List1, -1 for none
+    void character_art_chosen(int kCol);
+    void render_as_characters(int kCol);
     // Copies the block of what Picture1's area shows (floating pictures
     // over it included) at (x, y), clipped to Picture1, onto dest.
     bool copy_shown(HDC dest, int dest_x, int dest_y, int width, int height, int x, int y);

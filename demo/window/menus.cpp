@@ -83,14 +83,14 @@ void Form1::create_menus() {
 
     mnuR0 = top("mnuR(0)", "&KR2Ascii");
     QMenu* bw = mnuR0->addMenu(QStringLiteral("Black and white"));
-    mnuBW[0] = entry(bw, "mnuBW(0)", "&Characters", nullptr, nullptr);
+    mnuBW[0] = entry(bw, "mnuBW(0)", "&Characters", nullptr, [this] { mnuBW_Click(0); });
     mnuBW[1] = entry(bw, "mnuBW(1)", "-", nullptr, nullptr);
-    mnuBW[2] = entry(bw, "mnuBW(2)", "&Woof", nullptr, nullptr);
+    mnuBW[2] = entry(bw, "mnuBW(2)", "&Woof", nullptr, [this] { mnuBW_Click(2); });
     mnuR0->addSeparator();
     QMenu* col = mnuR0->addMenu(QStringLiteral("Colors"));
-    mnuCol[0] = entry(col, "mnuCol(0)", "&Characters", nullptr, nullptr);
+    mnuCol[0] = entry(col, "mnuCol(0)", "&Characters", nullptr, [this] { mnuCol_Click(0); });
     mnuCol[1] = entry(col, "mnuCol(1)", "-", nullptr, nullptr);
-    mnuCol[2] = entry(col, "mnuCol(2)", "&Woof", nullptr, nullptr);
+    mnuCol[2] = entry(col, "mnuCol(2)", "&Woof", nullptr, [this] { mnuCol_Click(2); });
 
     MenuHelp = top("MenuHelp", "&Help");
     mnuH[0] = entry(MenuHelp, "mnuH(0)", "&Korel32.dll help", nullptr, nullptr);

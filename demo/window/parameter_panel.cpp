@@ -37,8 +37,10 @@ QString backdrop_text() { return QStringLiteral("46. KR2TrsptRgn ").repeated(16)
 }  // namespace
 
 void Form1::connect_panel() {
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) List1_Click();
+    // A choice is a selection: the list only moves its current item (without
+    // choosing anything) when it first takes the keyboard focus.
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!List1->selectedItems().isEmpty()) List1_Click();
     });
     // A click on the item that was already chosen chooses it again.
     List1->viewport()->installEventFilter(this);
@@ -67,8 +69,13 @@ void Form1::connect_panel() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress) row_before_press_ = List1->currentRow();
+    if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress) row_before_press_ = chosen_row();
     return QMainWindow::eventFilter(watched, event);
+}
+
+int Form1::chosen_row() const {
+    const QList<QListWidgetItem*> chosen = List1->selectedItems();
+    return chosen.isEmpty() ? -1 : List1->row(chosen.front());
 }
 
 void Form1::Load_Processes() {
@@ -83,8 +90,9 @@ void Form1::List1_Click() {
     Command1->show();
     Frame2->show();
     Picture2->hide();
-    CurAction = List1->currentRow();
-    if (CurAction < 0 || CurAction >= kEffectCount) return;
+    const int row = chosen_row();
+    if (row < 0 || row >= kEffectCount) return;
+    CurAction = row;
     const Effect& e = effect(CurAction);
     Label4->set_caption(QStringLiteral(" %1. %2").arg(CurAction + 1).arg(List1->item(CurAction)->text()));
     if (e.pictures == Pictures::Second) Picture2->show();

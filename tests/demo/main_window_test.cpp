@@ -330,6 +330,18 @@ private slots:
         QCOMPARE(form->OptNum, 5);
     }
 
+    void theListTakingTheFocusChoosesNothing() {
+        auto form = started();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        form->List1->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QVERIFY(form->Label4->caption().isEmpty());
+        QVERIFY(form->Command1->isHidden());
+        QCOMPARE(form->List1->selectedItems().size(), 0);
+    }
+
     void undoReloadsThePictureAndChoosesTheNextEffect() {
         auto form = started();
         QVERIFY(form);
