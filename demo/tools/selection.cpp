@@ -8,7 +8,7 @@
 
 #include "catalogue.h"
 #include "form1.h"
-#include "rubber_band.h"
+#include "drawing.h"
 
 namespace kr32demo {
 
@@ -84,7 +84,10 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons Buttons, int X, int Y) {
         Picture1->move(Picture1->pos() + QPoint(X, Y) - drag_anchor_);
         return;
     }
-    if (CurAction == kMagnify) return;
+    if (CurAction == kMagnify) {
+        Magnify_Step(X, Y);
+        return;
+    }
     if (left && SelMode == 1) return;
     if (left) {
         Picture1->clear_drawing();

@@ -76,6 +76,16 @@ public:
     void PicWork_MouseMove(Qt::MouseButtons Buttons, int X, int Y);
     void PopErase_Click();
 
+    void mnuEdit_Click(int Index);
+    void PopE_Click(int Index);
+    void mnuP_Click(int Index);
+    void Copy_Selection(bool cut);
+    void Paste_Selection();
+    void Edit_Selection();
+    void Update_Picture();
+    // One step of the magnifier, at the pointer's place over the picture.
+    void Magnify_Step(int X, int Y);
+
     void mnuBW_Click(int Index);
     void mnuCol_Click(int Index);
     void Pic_Ascii_BW(int kCol);
@@ -172,7 +182,9 @@ private:
     // state; false when the library or the export cannot be found.
     bool call_effect(int ActionType);
     QPoint polygon_vertex(int i) const;
-    int chosen_row() const;  // the selected item of List1, -1 for none
+    int chosen_row() const;
+    // The selection's shape in the floating picture's own coordinates.
+    HRGN selection_region() const;  // the selected item of List1, -1 for none
     void character_art_chosen(int kCol);
     void render_as_characters(int kCol);
     // Copies the block of what Picture1's area shows (floating pictures

@@ -40,7 +40,6 @@ void Form1::create_menus() {
         bar->addMenu(m);
         return m;
     };
-    auto undo = [this] { Command2_Click(); };
 
     MenuFile = top("MenuFile", "&File");
     mnuF[0] = entry(MenuFile, "mnuF(0)", "&Open", "Ctrl+O", nullptr);
@@ -51,20 +50,18 @@ void Form1::create_menus() {
     mnuF[5] = entry(MenuFile, "mnuF(5)", "&Quit", "Ctrl+Q", [this] { Quit_Confirmation(); });
 
     MenuPic = top("MenuPic", "&Picture");
-    mnuP[0] = entry(MenuPic, "mnuP(0)", "&Update picture", nullptr, nullptr);
+    mnuP[0] = entry(MenuPic, "mnuP(0)", "&Update picture", nullptr, [this] { mnuP_Click(0); });
     mnuP[1] = entry(MenuPic, "mnuP(1)", "-", nullptr, nullptr);
-    mnuP[2] = entry(MenuPic, "mnuP(2)", "&Initialize picture", nullptr, undo);
+    mnuP[2] = entry(MenuPic, "mnuP(2)", "&Initialize picture", nullptr, [this] { mnuP_Click(2); });
 
     MenuEdit = top("MenuEdit", "&Edit");
-    mnuEdit[0] = entry(MenuEdit, "mnuEdit(0)", "&Undo", "Ctrl+U", undo);
-    mnuEdit[1] = entry(MenuEdit, "mnuEdit(1)", "-", nullptr, nullptr);
-    mnuEdit[2] = entry(MenuEdit, "mnuEdit(2)", "&Cut", "Ctrl+X", nullptr);
-    mnuEdit[3] = entry(MenuEdit, "mnuEdit(3)", "C&opy", "Ctrl+Y", nullptr);
-    mnuEdit[4] = entry(MenuEdit, "mnuEdit(4)", "&Paste", "Ctrl+Z", nullptr);
-    mnuEdit[5] = entry(MenuEdit, "mnuEdit(5)", "-", nullptr, nullptr);
-    mnuEdit[6] = entry(MenuEdit, "mnuEdit(6)", "&Print", "Ctrl+P", nullptr);
-    mnuEdit[7] = entry(MenuEdit, "mnuEdit(7)", "-", nullptr, nullptr);
-    mnuEdit[8] = entry(MenuEdit, "mnuEdit(8)", "&Edit selection", "Ctrl+E", nullptr);
+    static const char* const kEdit[][2] = {{"&Undo", "Ctrl+U"}, {"-", nullptr},     {"&Cut", "Ctrl+X"},
+                                           {"C&opy", "Ctrl+Y"}, {"&Paste", "Ctrl+Z"}, {"-", nullptr},
+                                           {"&Print", "Ctrl+P"}, {"-", nullptr},     {"&Edit selection", "Ctrl+E"}};
+    for (int i = 0; i < 9; ++i) {
+        const QByteArray name = "mnuEdit(" + QByteArray::number(i) + ")";
+        mnuEdit[i] = entry(MenuEdit, name.constData(), kEdit[i][0], kEdit[i][1], [this, i] { mnuEdit_Click(i); });
+    }
 
     static const char* const kModes[] = {"&Circular area", "&Polygonal area", "&Rectangular area", "-",
                                          "&Whole picture"};
@@ -106,13 +103,11 @@ void Form1::create_menus() {
 
     // Popups, never in the menu bar.
     PopEdit = menu_of(this, "PopEdit", "PopEdit");
-    PopE[0] = entry(PopEdit, "PopE(0)", "&Undo", nullptr, undo);
-    PopE[1] = entry(PopEdit, "PopE(1)", "-", nullptr, nullptr);
-    PopE[2] = entry(PopEdit, "PopE(2)", "&Cut", nullptr, nullptr);
-    PopE[3] = entry(PopEdit, "PopE(3)", "C&opy", nullptr, nullptr);
-    PopE[4] = entry(PopEdit, "PopE(4)", "&Paste", nullptr, nullptr);
-    PopE[5] = entry(PopEdit, "PopE(5)", "-", nullptr, nullptr);
-    PopE[6] = entry(PopEdit, "PopE(6)", "&Select all", nullptr, nullptr);
+    static const char* const kPopEdit[] = {"&Undo", "-", "&Cut", "C&opy", "&Paste", "-", "&Select all"};
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray name = "PopE(" + QByteArray::number(i) + ")";
+        PopE[i] = entry(PopEdit, name.constData(), kPopEdit[i], nullptr, [this, i] { PopE_Click(i); });
+    }
     MenuErase = menu_of(this, "MenuErase", "MenuErase");
     PopErase = entry(MenuErase, "PopErase", "&Erase", nullptr, [this] { PopErase_Click(); });
 }

@@ -1,7 +1,9 @@
-#include "rubber_band.h"
+#include "drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace kr32demo {
 
@@ -11,6 +13,30 @@ namespace {
 bool dotted(int step) { return step % 4 < 2; }
 
 }  // namespace
+
+// Paints, row by row, the span [left(y), right(y)) of each row y in [top,
+// bottom), only where the surface has pixels: the work follows the surface.
+template <class Span>
+void paint_rows(HDC dc, int top, int bottom, COLORREF colour, Span span) {
+    SurfacePixels view;
+    if (!LockSurfacePixels(dc, &view)) return;
+    const bool direct = view.clip_is_rect;
+    const int first = std::max(top, direct ? view.clip_top : 0);
+    const int last = std::min(bottom, direct ? view.clip_bottom : view.height);
+    for (int y = first; y < last; ++y) {
+        auto [left, right] = span(y);
+        left = std::max(left, direct ? view.clip_left : 0);
+        right = std::min(right, direct ? view.clip_right : view.width);
+        for (int x = left; x < right; ++x) {
+            if (direct)
+                view.base[static_cast<size_t>(y) * static_cast<size_t>(view.stride) + static_cast<size_t>(x)] =
+                    colour & 0x00FFFFFF;
+            else
+                SetPixelV(dc, x, y, colour);  // a shaped surface: the platform keeps to its clip
+        }
+    }
+    UnlockSurfacePixels(dc, direct);
+}
 
 void invert_pixels(HDC dc, std::vector<QPoint> points) {
     auto before = [](const QPoint& a, const QPoint& b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); };
@@ -76,6 +102,21 @@ void invert_dotted_line(HDC dc, QPoint from, QPoint to) {
         }
     }
     invert_pixels(dc, std::move(points));
+}
+
+void fill_disc(HDC dc, QPoint centre, int radius, COLORREF colour) {
+    if (radius < 0) return;
+    paint_rows(dc, centre.y() - radius, centre.y() + radius + 1, colour, [&](int y) {
+        const double dy = y - centre.y();
+        const int half = static_cast<int>(std::floor(std::sqrt(double(radius) * radius - dy * dy)));
+        return std::pair{centre.x() - half, centre.x() + half + 1};
+    });
+}
+
+void fill_box(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    paint_rows(dc, top, bottom, colour, [&](int) { return std::pair{left, right}; });
 }
 
 void draw_focus_rect(HDC dc, int left, int top, int right, int bottom) {
