@@ -10,7 +10,9 @@ trap 'rm -rf "$work"' EXIT
 data=$work/x/usr/lib/python3/dist-packages/skimage/data
 convert "$data/chelsea.png" -resize '320x213!' -type TrueColor "BMP3:$assets/mamm.bmp"
 convert "$data/coffee.png" -gravity center -crop 300x300+0+0 +repage -resize '72x72!' -type TrueColor "BMP3:$assets/pic02.bmp"
-echo "made $assets/mamm.bmp and $assets/pic02.bmp"
+# The about box's picture, 77 x 95: the cat's face.
+convert "$data/chelsea.png" -crop 240x296+110+0 +repage -resize '77x95!' -depth 8 "$assets/dessin1.png"
+echo "made $assets/mamm.bmp, $assets/pic02.bmp and $assets/dessin1.png"
 
 # The program's icon, drawn here: a K on the swatch colours of the panel.
 convert -size 64x64 xc:none -fill '#c00000' -draw "roundrectangle 2,2 61,61 12,12" \

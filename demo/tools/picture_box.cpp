@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour_value.h"
+#include "region_mask.h"
 #include "surface_image.h"
 
 namespace kr32demo {
@@ -155,14 +156,7 @@ void PictureBox::take_region_as_mask() {
     if (GetWindowRgn(window_, region) == RGN_ERROR) {
         clearMask();
     } else {
-        const int32_t count = GetRegionRects(region, nullptr, 0);
-        std::vector<RECT> rects(static_cast<size_t>(std::max(count, 0)));
-        GetRegionRects(region, rects.data(), count);
-        std::vector<QRect> qrects;
-        qrects.reserve(rects.size());
-        for (const RECT& r : rects) qrects.emplace_back(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-        QRegion mask;
-        mask.setRects(qrects.data(), static_cast<int>(qrects.size()));
+        const QRegion mask = region_as_mask(region);
         // An empty mask would show the whole widget; one off-widget pixel hides it all.
         setMask(mask.isEmpty() ? QRegion(-1, -1, 1, 1) : mask);
     }

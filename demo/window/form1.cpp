@@ -10,7 +10,10 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include <QDesktopServices>
+
 #include "colour_value.h"
+#include "desktop.h"
 
 namespace kr32demo {
 
@@ -50,7 +53,10 @@ void set_caption_red(QGroupBox* frame) {
 }  // namespace
 
 Form1::Form1(const QString& program_folder)
-    : folder_(program_folder), library_(Korel32Binding::default_files(program_folder)) {
+    : open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      start_and_wait(run_program_and_wait),
+      folder_(program_folder),
+      library_(Korel32Binding::default_files(program_folder)) {
     setObjectName(QStringLiteral("Form1"));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         scale_ = screen->logicalDotsPerInch() / 96.0;

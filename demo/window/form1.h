@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QUrl>
 #include <QTime>
 #include <array>
 #include <functional>
@@ -86,6 +87,16 @@ public:
     // One step of the magnifier, at the pointer's place over the picture.
     void Magnify_Step(int X, int Y);
 
+    void mnuF_Click(int Index);
+    void Open_Picture();
+    bool Save_Picture();  // false when cancelled or when the file could not be written
+    void mnuH_Click(int Index);
+    void mnuA_Click(int Index);
+    // Starts command (a program and its arguments), waits for it to end and
+    // brings the minimised window back; always 0.
+    int Run_And_Wait(const QStringList& command);
+    void Set_Menu_Bitmaps();
+
     void mnuBW_Click(int Index);
     void mnuCol_Click(int Index);
     void Pic_Ascii_BW(int kCol);
@@ -150,6 +161,13 @@ public:
     std::array<QAction*, 7> PopE;
     QAction* PopErase;
 
+    // How other programs are reached: an address opened by the desktop's
+    // handler (false when none would open it), a program started and
+    // waited for (false when it could not be started).
+    std::function<bool(const QUrl&)> open_url;
+    std::function<bool(const QString&, const QStringList&)> start_and_wait;
+    class frmAbout* about_ = nullptr;
+
     // The time of day that runs are timed with, to the second.
     std::function<QTime()> clock = [] { return QTime::currentTime(); };
 
@@ -186,6 +204,7 @@ private:
     // The selection's shape in the floating picture's own coordinates.
     HRGN selection_region() const;  // the selected item of List1, -1 for none
     void character_art_chosen(int kCol);
+    void show_help_viewer(const QString& file);
     void render_as_characters(int kCol);
     // Copies the block of what Picture1's area shows (floating pictures
     // over it included) at (x, y), clipped to Picture1, onto dest.

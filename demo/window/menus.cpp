@@ -42,12 +42,12 @@ void Form1::create_menus() {
     };
 
     MenuFile = top("MenuFile", "&File");
-    mnuF[0] = entry(MenuFile, "mnuF(0)", "&Open", "Ctrl+O", nullptr);
-    mnuF[1] = entry(MenuFile, "mnuF(1)", "-", nullptr, nullptr);
-    mnuF[2] = entry(MenuFile, "mnuF(2)", "&Save", "Ctrl+S", nullptr);
-    mnuF[3] = entry(MenuFile, "mnuF(3)", "Save &As", "Ctrl+R", nullptr);
-    mnuF[4] = entry(MenuFile, "mnuF(4)", "-", nullptr, nullptr);
-    mnuF[5] = entry(MenuFile, "mnuF(5)", "&Quit", "Ctrl+Q", [this] { Quit_Confirmation(); });
+    static const char* const kFile[][2] = {{"&Open", "Ctrl+O"},    {"-", nullptr}, {"&Save", "Ctrl+S"},
+                                           {"Save &As", "Ctrl+R"}, {"-", nullptr}, {"&Quit", "Ctrl+Q"}};
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray name = "mnuF(" + QByteArray::number(i) + ")";
+        mnuF[i] = entry(MenuFile, name.constData(), kFile[i][0], kFile[i][1], [this, i] { mnuF_Click(i); });
+    }
 
     MenuPic = top("MenuPic", "&Picture");
     mnuP[0] = entry(MenuPic, "mnuP(0)", "&Update picture", nullptr, [this] { mnuP_Click(0); });
@@ -90,16 +90,16 @@ void Form1::create_menus() {
     mnuCol[2] = entry(col, "mnuCol(2)", "&Woof", nullptr, [this] { mnuCol_Click(2); });
 
     MenuHelp = top("MenuHelp", "&Help");
-    mnuH[0] = entry(MenuHelp, "mnuH(0)", "&Korel32.dll help", nullptr, nullptr);
+    mnuH[0] = entry(MenuHelp, "mnuH(0)", "&Korel32.dll help", nullptr, [this] { mnuH_Click(0); });
     mnuH[1] = entry(MenuHelp, "mnuH(1)", "-", nullptr, nullptr);
-    mnuH[2] = entry(MenuHelp, "mnuH(2)", "&Windows help", nullptr, nullptr);
+    mnuH[2] = entry(MenuHelp, "mnuH(2)", "&Windows help", nullptr, [this] { mnuH_Click(2); });
 
     MenuAbout = top("MenuAbout", "&?");
-    mnuA[0] = entry(MenuAbout, "mnuA(0)", "&About", nullptr, nullptr);
-    mnuA[1] = entry(MenuAbout, "mnuA(1)", "-", nullptr, nullptr);
-    mnuA[2] = entry(MenuAbout, "mnuA(2)", "&Order", nullptr, nullptr);
-    mnuA[3] = entry(MenuAbout, "mnuA(3)", "-", nullptr, nullptr);
-    mnuA[4] = entry(MenuAbout, "mnuA(4)", "&E-mail the author", nullptr, nullptr);
+    static const char* const kAbout[] = {"&About", "-", "&Order", "-", "&E-mail the author"};
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray name = "mnuA(" + QByteArray::number(i) + ")";
+        mnuA[i] = entry(MenuAbout, name.constData(), kAbout[i], nullptr, [this, i] { mnuA_Click(i); });
+    }
 
     // Popups, never in the menu bar.
     PopEdit = menu_of(this, "PopEdit", "PopEdit");

@@ -29,6 +29,7 @@ bool Form1::start_up() {
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
                                                           : QSize(1024, 768);
     Load_Processes();
+    Set_Menu_Bitmaps();
     PicFileName = folder_ + QStringLiteral("/mamm.bmp");
     Initialize();
     QString failed;
