@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -96,6 +97,15 @@ void frmAbout::Load() {
 void frmAbout::Unload() { hide(); }
 
 void frmAbout::mousePressEvent(QMouseEvent*) { Unload(); }
+
+// Esc reaches the box's cancel button once the box has the focus, and the
+// box itself whenever a key reaches it.
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        Unload();
+    else
+        QWidget::keyPressEvent(event);
+}
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress) return false;

@@ -49,7 +49,7 @@ void Form1::mnuA_Click(int Index) {
         case 2: {
             showMinimized();
             const QString order = folder_ + QStringLiteral("/order.txt");
-            const QStringList editor = text_editor_command(order);
+            const QStringList editor = text_editor_for(order);
             if (editor.isEmpty()) {
                 open_url(QUrl::fromLocalFile(order));  // no editor to wait for
                 showNormal();

@@ -55,6 +55,7 @@ void set_caption_red(QGroupBox* frame) {
 Form1::Form1(const QString& program_folder)
     : open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       start_and_wait(run_program_and_wait),
+      text_editor_for(text_editor_command),
       folder_(program_folder),
       library_(Korel32Binding::default_files(program_folder)) {
     setObjectName(QStringLiteral("Form1"));

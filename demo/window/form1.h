@@ -166,6 +166,7 @@ public:
     // waited for (false when it could not be started).
     std::function<bool(const QUrl&)> open_url;
     std::function<bool(const QString&, const QStringList&)> start_and_wait;
+    std::function<QStringList(const QString&)> text_editor_for;  // the editor's command for a file
     class frmAbout* about_ = nullptr;
 
     // The time of day that runs are timed with, to the second.

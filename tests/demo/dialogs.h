@@ -34,7 +34,10 @@ private:
             if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
             box->setProperty("answered", true);
             seen_.push_back({box->text(), box->windowTitle(), box->icon()});
-            if (QAbstractButton* b = box->button(answer_)) b->click();
+            // A box without that button (a question where OK was expected) gets Yes.
+            QAbstractButton* b = box->button(answer_);
+            if (!b) b = box->button(QMessageBox::Yes);
+            if (b) b->click();
         }
     }
     QMessageBox::StandardButton answer_;

@@ -1,0 +1,257 @@
+// The File, Help and "?" menus: opening and saving pictures, the help, the
+// order form, the e-mail link, the about box and the menu pictures. Other
+// programs are stood in for by recorders.
+#include <QAction>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QLabel>
+#include <QPainter>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "about_box.h"
+#include "colour_value.h"
+#include "demo_folder.h"
+#include "dialogs.h"
+
+using namespace kr32demo;
+using namespace kr32demo::test;
+
+namespace {
+
+// Chooses `file` (or cancels, for an empty name) in the next file dialog.
+class FileDialogAnswerer {
+public:
+    explicit FileDialogAnswerer(QString file) : file_(std::move(file)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) continue;
+                dialog->setProperty("answered", true);
+                ++shown;
+                if (file_.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->selectFile(file_);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+            }
+        });
+        timer_.start(5);
+    }
+    int shown = 0;
+
+private:
+    QString file_;
+    QTimer timer_;
+};
+
+std::unique_ptr<Form1> quiet_form(const DemoFolder& folder, std::vector<QUrl>& opened) {
+    auto form = folder.start();
+    if (!form) return form;
+    form->open_url = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    return form;
+}
+
+QByteArray contents(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class FilesHelpTest : public QObject {
+    Q_OBJECT
+    DemoFolder folder_;
+    std::vector<QUrl> opened_;
+
+private slots:
+    void init() { opened_.clear(); }
+
+    void openingCancelledChangesNothing() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        {
+            MessageBoxAnswerer ok;
+            form->List1->setCurrentRow(2);
+        }
+        const QString path = form->PicFileName;
+        FileDialogAnswerer cancel{QString()};
+        form->mnuF[0]->trigger();
+        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(form->PicFileName, path);
+        QCOMPARE(form->Label4->caption(), QStringLiteral(" 3. KR2Blur"));
+        QCOMPARE(form->Picture1->picture(), test_picture());
+    }
+
+    void openingAPictureAndAFileThatIsNone() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        QTemporaryDir dir;
+        const QImage other = test_second_picture().scaled(30, 20);
+        QVERIFY(other.save(dir.filePath("other.png")));
+        {
+            FileDialogAnswerer choose(dir.filePath("other.png"));
+            form->mnuF[0]->trigger();
+        }
+        QCOMPARE(form->PicFileName, dir.filePath("other.png"));
+        QCOMPARE(form->Picture1->picture(), other.convertToFormat(QImage::Format_RGB32));
+        QFile text(dir.filePath("notes.bmp"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("no picture here");
+        text.close();
+        {
+            FileDialogAnswerer choose(dir.filePath("notes.bmp"));
+            form->mnuF[0]->trigger();
+        }
+        QCOMPARE(form->PicFileName, dir.filePath("other.png"));
+        QCOMPARE(form->Picture1->size(), QSize(30, 20));
+        form->Command2_Click();  // Undo reloads the picture opened last
+        QCOMPARE(form->Picture1->picture(), other.convertToFormat(QImage::Format_RGB32));
+    }
+
+    void savingWritesWhatThePictureShows() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        QTemporaryDir dir;
+        // A floating selection over the picture is saved with it.
+        form->mnuSel[2]->trigger();
+        QTest::mousePress(form->Picture1, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseMove(form->Picture1, QPoint(6, 6));
+        QTest::mouseRelease(form->Picture1, Qt::LeftButton, {}, QPoint(6, 6));
+        form->mnuEdit[3]->trigger();
+        form->mnuEdit[4]->trigger();
+        QTest::mousePress(form->PicWork, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseMove(form->PicWork, QPoint(21, 11));
+        QTest::mouseRelease(form->PicWork, Qt::LeftButton, {}, QPoint(1, 1));
+        {
+            FileDialogAnswerer choose(dir.filePath("saved.bmp"));
+            form->mnuF[2]->trigger();
+        }
+        QVERIFY(form->PicWork->isHidden());
+        const QImage saved(dir.filePath("saved.bmp"));
+        QCOMPARE(saved.format() == QImage::Format_Invalid, false);
+        QImage expected = test_picture();
+        QPainter(&expected).drawImage(QPoint(20, 10), test_picture().copy(1, 1, 5, 5));
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), expected);
+        QVERIFY(contents(dir.filePath("saved.bmp")).startsWith("BM"));
+        // "Save As" saves the same way; the name's ending chooses the format.
+        {
+            FileDialogAnswerer choose(dir.filePath("saved.png"));
+            form->mnuF[3]->trigger();
+        }
+        QVERIFY(contents(dir.filePath("saved.png")).startsWith("\x89PNG"));
+        QCOMPARE(QImage(dir.filePath("saved.png")).convertToFormat(QImage::Format_RGB32), expected);
+    }
+
+    void aFailedSaveKeepsTheFileThatWasThere() {
+        DemoFolder tiny(true, QImage(5, 5, QImage::Format_RGB32));
+        auto form = quiet_form(tiny, opened_);
+        QVERIFY(form);
+        form->mnuBW[0]->trigger();  // narrower than a cell: an empty box, nothing to write
+        QCOMPARE(form->Picture1->width(), 0);
+        QTemporaryDir dir;
+        QFile old(dir.filePath("old.bmp"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the picture that was there");
+        old.close();
+        MessageBoxAnswerer ok;
+        FileDialogAnswerer choose(dir.filePath("old.bmp"));
+        QVERIFY(!form->Save_Picture());
+        QCOMPARE(contents(dir.filePath("old.bmp")), QByteArray("the picture that was there"));
+        QCOMPARE(ok.seen().size(), size_t{2});  // the overwrite question, then the failure
+        QVERIFY(ok.seen()[1].text.contains("old.bmp"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no half-written file left
+    }
+
+    void helpOnTheDesktopOrInTheProgram() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        form->mnuH[0]->trigger();
+        QCOMPARE(opened_.size(), size_t{1});
+        QCOMPARE(opened_[0], QUrl::fromLocalFile(folder_.path() + "/kr32demo.html"));
+        // Where nothing opens it, the program shows the page itself.
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/kr32demo.html", folder_.path() + "/kr32demo.html"));
+        form->open_url = [](const QUrl&) { return false; };
+        form->mnuH[0]->trigger();
+        auto* viewer = form->findChild<QDialog*>("HelpViewer");
+        QVERIFY(viewer && viewer->isVisible());
+        QVERIFY(viewer->findChild<QTextBrowser*>()->toPlainText().contains("Choosing an effect"));
+        MessageBoxAnswerer ok;
+        form->mnuH[2]->trigger();
+        QCOMPARE(ok.seen().size(), size_t{1});
+        QCOMPARE(ok.seen()[0].icon, QMessageBox::Information);
+    }
+
+    void theOrderFormIsWaitedForWithTheWindowMinimised() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        QStringList ran;
+        bool minimised_meanwhile = false;
+        form->text_editor_for = [](const QString& file) { return QStringList{"an-editor", "--new", file}; };
+        form->start_and_wait = [&](const QString& program, const QStringList& arguments) {
+            ran = QStringList{program} + arguments;
+            minimised_meanwhile = form->isMinimized();
+            return true;
+        };
+        form->mnuA[2]->trigger();
+        QCOMPARE(ran, (QStringList{"an-editor", "--new", folder_.path() + "/order.txt"}));
+        QVERIFY(minimised_meanwhile);
+        QVERIFY(!form->isMinimized());
+        // Without an editor the desktop opens it, and nothing waits.
+        form->text_editor_for = [](const QString&) { return QStringList(); };
+        form->mnuA[2]->trigger();
+        QCOMPARE(opened_.back(), QUrl::fromLocalFile(folder_.path() + "/order.txt"));
+        QVERIFY(!form->isMinimized());
+    }
+
+    void theAboutBoxAndItsLinks() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        form->mnuA[4]->trigger();
+        QCOMPARE(opened_.back().scheme(), QStringLiteral("mailto"));
+        form->mnuA[0]->trigger();
+        auto* about = form->findChild<frmAbout*>();
+        QVERIFY(about && about->isVisible());
+        QVERIFY(about->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(about->size(), QSize(226, 216));
+        QVERIFY(!about->mask().contains(QPoint(1, 1)));  // an ellipse
+        QVERIFY(about->mask().contains(QPoint(113, 108)));
+        QTest::mouseClick(about->LabMail, Qt::LeftButton);
+        QCOMPARE(opened_.back().scheme(), QStringLiteral("mailto"));
+        QTest::mouseClick(about->LabWeb, Qt::LeftButton);
+        QCOMPARE(opened_.back().scheme(), QStringLiteral("https"));
+        QVERIFY(about->isVisible());  // the links leave it open
+        QVERIFY(form->List1->isEnabled());
+        QTest::mouseClick(about->LabOk, Qt::LeftButton);
+        QVERIFY(about->isHidden());
+        form->mnuA[0]->trigger();
+        QTest::mouseClick(about->Label1, Qt::LeftButton);
+        QVERIFY(about->isHidden());
+        form->mnuA[0]->trigger();
+        QTest::keyClick(about, Qt::Key_Escape);
+        QVERIFY(about->isHidden());
+    }
+
+    void menuPicturesBesideTheirEntries() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        for (QAction* a : {form->mnuF[0], form->mnuF[2], form->mnuEdit[0], form->mnuEdit[2], form->mnuEdit[3],
+                           form->mnuEdit[4], form->mnuEdit[6], form->mnuEdit[8], form->mnuH[0], form->mnuH[2],
+                           form->mnuA[4]})
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+        for (QAction* a : {form->mnuF[3], form->mnuF[5], form->mnuA[0], form->mnuP[0]}) QVERIFY(a->icon().isNull());
+        QCOMPARE(form->mnuH[0]->icon().availableSizes().front(), QSize(15, 14));
+        // Every entry of every menu does something.
+        for (QAction* top : form->menuBar()->actions())
+            for (QAction* a : top->menu()->actions())
+                if (!a->isSeparator() && !a->menu()) QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    }
+};
+
+QTEST_MAIN(FilesHelpTest)
+#include "files_help_test.moc"
