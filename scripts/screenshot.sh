@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of kr32demo under a virtual display, driving
 # it with the mouse as a user would: docs/kr32demo.png (KR2Blur chosen) and
-# runs on a circle, a polygon and the whole picture.
+# runs on a circle, a polygon and the whole picture, character art and the
+# about box.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,7 +46,15 @@ start; shot run-polygon.png
 start                                                # Undo
 choose 5; mode 96                                    # KR2Emboss on the whole picture
 start; shot run-whole.png
+start                                                # Undo
+# Coloured character art: KR2Ascii > Colors > Characters.
+xdotool mousemove 199 8 click 1; sleep 0.5; xdotool mousemove 215 52; sleep 0.6
+xdotool mousemove 300 52 mousemove 390 53 click 1; sleep 1.5
+shot character-art.png
+start                                                # Undo
+xdotool mousemove 271 8 click 1; sleep 0.5; xdotool mousemove 290 30 click 1; sleep 1   # ? > About
+import -window root -crop 340x260+470+120 +repage docs/about-box.png
 kill $pid
 DRIVE
 XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash "$runtime/drive.sh"
-echo "wrote docs/kr32demo.png docs/run-circle.png docs/run-polygon.png docs/run-whole.png"
+echo "wrote docs/kr32demo.png, docs/run-*.png, docs/character-art.png and docs/about-box.png"
