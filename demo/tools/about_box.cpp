@@ -1,8 +1,8 @@
 #include "about_box.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "desktop.h"
+#include "fonts.h"
 #include "form1.h"
 #include "region_mask.h"
 
@@ -19,17 +20,10 @@ namespace {
 
 constexpr QRgb kOrange = qRgb(255, 128, 0);
 
-QFont comic(double points, bool bold) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 }  // namespace
 
-frmAbout::frmAbout(Form1& main) : QWidget(&main, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), main_(main) {
+frmAbout::frmAbout(Form1& main)
+    : QWidget(&main, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), main_(main) {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
@@ -57,8 +51,8 @@ frmAbout::frmAbout(Form1& main) : QWidget(&main, Qt::Tool | Qt::FramelessWindowH
     Label1 = label("Label1", QStringLiteral("KOREL32.DLL"), 720, 1560, 2415, 495, kOrange, comic(20.25, true),
                    Qt::AlignLeft);
     Image1 = label("Image1", QString(), 120, 1650, 480, 480, 0, font(), Qt::AlignLeft);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/kr32demo/kr32demo.png")).scaled(32, 32, Qt::IgnoreAspectRatio,
-                                                                                Qt::SmoothTransformation));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/kr32demo/kr32demo.png"))
+                          .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     Label2[2] = label("Label2(2)", QStringLiteral("DEMO (version 1.0)"), 720, 2040, 2175, 255, kOrange,
                       comic(8.25, false), Qt::AlignHCenter);
     Label2[1] = label("Label2(1)", QStringLiteral("Free software under the MIT licence"), 120, 2280, 3135, 255,
@@ -82,8 +76,8 @@ int frmAbout::px(double twips) const { return static_cast<int>(std::lround(twips
 
 void frmAbout::Load() {
     const QSize size(px(3390), px(3240));
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1024, 768);
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
     setFixedSize(size);
     move((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 4);
     // The shape of Shape1, the circle that fills the box.

@@ -40,7 +40,8 @@ QStringList exec_line(const QString& desktop_file, const QString& file) {
 
 QStringList text_editor_command(const QString& file) {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
     if (!query.waitForFinished(3000)) return {};
     const QString id = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
     if (id.isEmpty()) return {};

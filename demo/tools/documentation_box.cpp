@@ -11,10 +11,10 @@ void Form1::Command7_Click() {
     const QString end = QStringLiteral("\r\n");
     const QListWidgetItem* item = List1->item(CurAction);
     const QString name = item ? item->text().toUpper() : QString();
-    const QString text = name + QStringLiteral("     [korel32.dll]") + end + rule + end + QStringLiteral("Description :") +
-                         end + Label6->caption() + end + rule + end + QStringLiteral("Function declaration :") + end +
-                         Label5->caption() + end + rule + end + QStringLiteral("Options :") + end + Label3->caption() +
-                         end;
+    const QString text = name + QStringLiteral("     [korel32.dll]") + end + rule + end +
+                         QStringLiteral("Description :") + end + Label6->caption() + end + rule + end +
+                         QStringLiteral("Function declaration :") + end + Label5->caption() + end + rule + end +
+                         QStringLiteral("Options :") + end + Label3->caption() + end;
     show_message(this, text, kProgramTitle, QMessageBox::Information);
 }
 

@@ -45,10 +45,11 @@ void invert_pixels(HDC dc, std::vector<QPoint> points) {
     SurfacePixels view;
     if (LockSurfacePixels(dc, &view) && view.clip_is_rect) {
         for (const QPoint& p : points) {
-            if (p.x() < view.clip_left || p.x() >= view.clip_right || p.y() < view.clip_top || p.y() >= view.clip_bottom)
+            if (p.x() < view.clip_left || p.x() >= view.clip_right || p.y() < view.clip_top ||
+                p.y() >= view.clip_bottom)
                 continue;
-            uint32_t& pixel = view.base[static_cast<size_t>(p.y()) * static_cast<size_t>(view.stride) +
-                                        static_cast<size_t>(p.x())];
+            uint32_t& pixel =
+                view.base[static_cast<size_t>(p.y()) * static_cast<size_t>(view.stride) + static_cast<size_t>(p.x())];
             pixel = ~pixel & 0x00FFFFFF;
         }
         UnlockSurfacePixels(dc, 1);

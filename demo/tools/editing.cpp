@@ -11,23 +11,28 @@
 
 namespace kr32demo {
 
-namespace {
-
-void shape(PictureBox* box, HRGN region) {
-    if (region && !SetWindowRgn(box->hWnd(), region, 1)) DeleteObject(region);
-}
-
-}  // namespace
-
 void Form1::mnuEdit_Click(int Index) {
     switch (Index) {
-        case 0: Command2_Click(); break;
-        case 2: Copy_Selection(true); break;
-        case 3: Copy_Selection(false); break;
-        case 4: Paste_Selection(); break;
-        case 6: Command7_Click(); break;  // "&Print": the chosen effect's documentation box
-        case 8: Edit_Selection(); break;
-        default: break;
+        case 0:
+            Command2_Click();
+            break;
+        case 2:
+            Copy_Selection(true);
+            break;
+        case 3:
+            Copy_Selection(false);
+            break;
+        case 4:
+            Paste_Selection();
+            break;
+        case 6:
+            Command7_Click();
+            break;  // "&Print": the chosen effect's documentation box
+        case 8:
+            Edit_Selection();
+            break;
+        default:
+            break;
     }
 }
 
@@ -43,19 +48,10 @@ void Form1::mnuP_Click(int Index) {
     if (Index == 2) Command2_Click();
 }
 
-HRGN Form1::selection_region() const {
-    if (SelMode == 0) return CreateEllipticRgn(0, 0, 2 * CircleRadius, 2 * CircleRadius);
-    if (SelMode == 1) {
-        const int n = std::min(ListX->count(), kMaxPolygonPoints);
-        return n >= 3 ? CreatePolygonRgn(PolyPts.data(), n, WINDING) : CreateRectRgn(0, 0, 0, 0);
-    }
-    return CreateRectRgn(0, 0, SelWidth, SelHeight);
-}
-
 void Form1::Copy_Selection(bool cut) {
     if (SelMode == 1) Polygon_Pos();
     Catch_Selection();
-    shape(PicWork, selection_region());
+    PicWork->set_region(selection_region());
     // The clipboard takes the whole box, not cut to a circle or polygon.
     const QImage box = PicWork->shown_image();
     if (!box.isNull()) QGuiApplication::clipboard()->setImage(box);
@@ -67,7 +63,7 @@ void Form1::Copy_Selection(bool cut) {
         } else if (SelMode == 1) {
             // The polygon is covered by the empty scratch picture, shaped so.
             PicImage->empty_picture();
-            shape(PicImage, selection_region());
+            PicImage->set_region(selection_region());
             PicImage->move(Picture1->pos() + QPoint(static_cast<int>(SelX), static_cast<int>(SelY)));
             PicImage->resize_box(SelWidth, SelHeight);
             PicImage->show();
@@ -98,7 +94,7 @@ void Form1::Edit_Selection() {
 
 void Form1::Update_Picture() {
     Catch_Picture1();
-    shape(PicWork, CreateRectRgn(0, 0, PicWork->width(), PicWork->height()));
+    PicWork->set_region(CreateRectRgn(0, 0, PicWork->width(), PicWork->height()));
     PicWork->empty_picture();
     PicWork->hide();
 }

@@ -10,11 +10,18 @@ namespace kr32demo {
 
 void Form1::mnuF_Click(int Index) {
     switch (Index) {
-        case 0: Open_Picture(); break;
+        case 0:
+            Open_Picture();
+            break;
         case 2:
-        case 3: Save_Picture(); break;  // "Save &As" saves as "&Save" does
-        case 5: Quit_Confirmation(); break;
-        default: break;
+        case 3:
+            Save_Picture();
+            break;  // "Save &As" saves as "&Save" does
+        case 5:
+            Quit_Confirmation();
+            break;
+        default:
+            break;
     }
 }
 
@@ -41,11 +48,10 @@ bool Form1::Save_Picture() {
     // a failed save leaves the file that was there.
     QSaveFile out(*file);
     const QString suffix = QFileInfo(*file).suffix().toLower();
-    const char* format = suffix == QLatin1String("png")                              ? "PNG"
+    const char* format = suffix == QLatin1String("png")                                      ? "PNG"
                          : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
-                                                                                    : "BMP";
-    const bool saved =
-        out.open(QIODevice::WriteOnly) && Picture1->shown_image().save(&out, format) && out.commit();
+                                                                                             : "BMP";
+    const bool saved = out.open(QIODevice::WriteOnly) && Picture1->shown_image().save(&out, format) && out.commit();
     if (!saved)
         show_message(this, QStringLiteral("The picture could not be saved as \"%1\".").arg(*file), kProgramTitle,
                      QMessageBox::Warning);

@@ -12,16 +12,6 @@
 
 namespace kr32demo {
 
-namespace {
-
-// Gives `box` the region, which it then owns; a region it refuses is ours
-// to delete.
-void shape(PictureBox* box, HRGN region) {
-    if (!SetWindowRgn(box->hWnd(), region, 1)) DeleteObject(region);
-}
-
-}  // namespace
-
 bool Form1::copy_shown(HDC dest, int dest_x, int dest_y, int width, int height, int x, int y) {
     const QRect wanted(x, y, width, height);
     const QRect part = wanted.intersected(QRect(QPoint(0, 0), Picture1->size()));
@@ -38,16 +28,18 @@ bool Form1::copy_shown(HDC dest, int dest_x, int dest_y, int width, int height, 
 
 void Form1::Set_SelectRgn() {
     Picture1->clear_drawing();
-    HRGN region = 0;
-    if (SelMode == 0)
-        region = CreateEllipticRgn(0, 0, SelWidth, SelHeight);
-    else if (SelMode == 1)
-        region = CreatePolygonRgn(PolyPts.data(), ListX->count(), WINDING);
-    else
-        region = CreateRectRgn(0, 0, SelWidth, SelHeight);
-    if (region) shape(PicWork, region);
+    PicWork->set_region(selection_region());
     PicWork->show();
     PicWork->raise();
+}
+
+HRGN Form1::selection_region() const {
+    if (SelMode == 0) return CreateEllipticRgn(0, 0, 2 * CircleRadius, 2 * CircleRadius);
+    if (SelMode == 1) {
+        const int n = std::min(ListX->count(), kMaxPolygonPoints);
+        return n >= 3 ? CreatePolygonRgn(PolyPts.data(), n, WINDING) : CreateRectRgn(0, 0, 0, 0);
+    }
+    return CreateRectRgn(0, 0, SelWidth, SelHeight);
 }
 
 void Form1::Catch_Selection() {
@@ -84,7 +76,7 @@ void Form1::Catch_Picture1() {
 
 void Form1::Restore_Pictures_Rgn() {
     for (PictureBox* box : {Picture1, PicWork, PicImage}) {
-        shape(box, CreateRectRgn(0, 0, box->width(), box->height()));
+        box->set_region(CreateRectRgn(0, 0, box->width(), box->height()));
         box->empty_picture();
     }
     PicWork->hide();
@@ -102,7 +94,7 @@ void Form1::PicWork_MouseMove(Qt::MouseButtons Buttons, int X, int Y) {
 }
 
 void Form1::PopErase_Click() {
-    shape(PicWork, CreateRectRgn(0, 0, PicWork->width(), PicWork->height()));
+    PicWork->set_region(CreateRectRgn(0, 0, PicWork->width(), PicWork->height()));
     PicWork->empty_picture();
     PicWork->hide();
 }

@@ -3,8 +3,8 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <unordered_map>
 #include <vector>
 
@@ -151,6 +151,10 @@ void PictureBox::place_host_window() {
         draw_background(QRect(0, old_size.height(), old_size.width(), surface_size_.height() - old_size.height()));
 }
 
+void PictureBox::set_region(HRGN region) {
+    if (region && !SetWindowRgn(window_, region, 1)) DeleteObject(region);
+}
+
 void PictureBox::take_region_as_mask() {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (GetWindowRgn(window_, region) == RGN_ERROR) {
@@ -169,7 +173,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     place_host_window();
     const QRect area = event->rect().intersected(QRect(QPoint(0, 0), surface_size_));
     QPainter painter(this);
-    if (!area.isEmpty()) painter.drawImage(area.topLeft(), read_surface(dc_, area.x(), area.y(), area.width(), area.height()));
+    if (!area.isEmpty())
+        painter.drawImage(area.topLeft(), read_surface(dc_, area.x(), area.y(), area.width(), area.height()));
 }
 
 void PictureBox::moveEvent(QMoveEvent*) { place_host_window(); }

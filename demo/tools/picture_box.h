@@ -38,6 +38,10 @@ public:
     // What the box's surface holds now.
     QImage shown_image() const;
 
+    // Gives the box's window the region (null: none), which it then owns; a
+    // region it refuses is deleted.
+    void set_region(HRGN region);
+
     COLORREF back_colour() const { return back_colour_; }
     void set_back_colour(COLORREF colour);
 

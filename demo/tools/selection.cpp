@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "catalogue.h"
-#include "form1.h"
 #include "drawing.h"
+#include "form1.h"
 
 namespace kr32demo {
 
@@ -136,7 +136,9 @@ void Form1::Polygon_Point(int Button, int X, int Y) {
     }
 }
 
-QPoint Form1::polygon_vertex(int i) const { return QPoint(ListX->item(i)->text().toInt(), ListY->item(i)->text().toInt()); }
+QPoint Form1::polygon_vertex(int i) const {
+    return QPoint(ListX->item(i)->text().toInt(), ListY->item(i)->text().toInt());
+}
 
 void Form1::Polygon_Pos() {
     const int n = ListX->count();

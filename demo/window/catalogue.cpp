@@ -13,9 +13,9 @@ constexpr Param kRect[] = {{"hDestDC"}, {"Left"}, {"Top"}, {"hSrcDC"}, {"SrcWidt
 constexpr Param kEvanescent[] = {{"hDestDC"}, {"Left"}, {"Top"}, {"hSrcDC"}, {"SrcWidth"}, {"Height"}, {"Num"}};
 constexpr Param kBlend[] = {{"hDestDC"}, {"PtX"}, {"Pty"}, {"hBmpDC"}, {"BmpWidth"}, {"BmpHeight"}, {"Num"}};
 constexpr Param kAnimation[] = {{"hDestDC"}, {"hSrcDC"}, {"SrcWidth"}, {"SrcHeight"}, {"Num"}, {"Speed"}};
-constexpr Param kFill[] = {{"hDestDC"},  {"PtX"},      {"Pty"},       {"DestWidth"}, {"DestHeight"},
-                           {"hBmpDC"},   {"BmpWidth"}, {"BmpHeight"}, {"Color"},     {"Num"}};
-constexpr Param kFlip[] = {{"hDestDC"}, {"Left"},      {"Top"}, {"hSrcDC"},
+constexpr Param kFill[] = {{"hDestDC"}, {"PtX"},      {"Pty"},       {"DestWidth"}, {"DestHeight"},
+                           {"hBmpDC"},  {"BmpWidth"}, {"BmpHeight"}, {"Color"},     {"Num"}};
+constexpr Param kFlip[] = {{"hDestDC"},  {"Left"},      {"Top"}, {"hSrcDC"},
                            {"SrcWidth"}, {"SrcHeight"}, {"Num"}, {"FillMode"}};
 constexpr Param kGradient[] = {{"hDestDC"}, {"DestWidth"}, {"DestHeight"}, {"Color1"}, {"Color2"}, {"Num"}};
 constexpr Param kMagnifyParams[] = {{"hDestDC"}, {"PtX"}, {"PtY"}, {"hSrcDC"}, {"Mode"}, {"Ray"}, {"Zoom"}};
@@ -53,8 +53,12 @@ constexpr Signature kTubeLightSig{kTubeLight, Call::TubeLight};
 constexpr Signature kZoomSig{kZoom, Call::Zoom, true};
 
 constexpr Bar num(int minimum, int maximum, int initial) { return {minimum, maximum, initial, false, Feeds::Num}; }
-constexpr Bar bar(int minimum, int maximum, int initial, Feeds feeds) { return {minimum, maximum, initial, false, feeds}; }
-constexpr Bar tenths(int minimum, int maximum, int initial, Feeds feeds) { return {minimum, maximum, initial, true, feeds}; }
+constexpr Bar bar(int minimum, int maximum, int initial, Feeds feeds) {
+    return {minimum, maximum, initial, false, feeds};
+}
+constexpr Bar tenths(int minimum, int maximum, int initial, Feeds feeds) {
+    return {minimum, maximum, initial, true, feeds};
+}
 constexpr Bar kNone{};
 
 const std::array<Effect, kEffectCount> kCatalogue{{
@@ -70,8 +74,8 @@ const std::array<Effect, kEffectCount> kCatalogue{{
      num(0, 200, 100), kNone},
     {"KR2Diffuse", "\"Diffuse\" effect on the selected area", kRectNumSig, "Num : 2 to 20 - (default = 5)",
      num(2, 20, 5), kNone},
-    {"KR2Emboss", "\"Emboss effect\" : 3D effect on the selected area (depends on the selected color)",
-     kRectColorSig, "Use a selected color", kNone, kNone, kColour},
+    {"KR2Emboss", "\"Emboss effect\" : 3D effect on the selected area (depends on the selected color)", kRectColorSig,
+     "Use a selected color", kNone, kNone, kColour},
     {"KR2Evanescent", "\"Evanescent effect\" on the selected area", kEvanescentSig, "Num : 0 to 100 - (default = 80)",
      num(0, 100, 80), kNone},
     {"KR2Explode", "Some ways of loading the selected picture", kAnimationSig, "KR2Explode : 1 to 5 - (default = 1)",
@@ -94,8 +98,8 @@ const std::array<Effect, kEffectCount> kCatalogue{{
      "Num : 1 = horizontal - 2 = vertical\r\n      3= right (selection) - 4 = left (selection)\r\n"
      "      5 = down (selection) - 6 = up (selection)\r\nFillMode : 1 = opaque - 2 = transparent background",
      num(1, 6, 2), bar(1, 2, 2, Feeds::FillMode), 0, Pictures::None, false, Guard::CircularPolygonal},
-    {"KR2Ghost", "\"Ghost effect\" on the selected area", kRectNumSig, "Num : 1 to 20 - (default = 5)",
-     num(2, 20, 5), kNone},
+    {"KR2Ghost", "\"Ghost effect\" on the selected area", kRectNumSig, "Num : 1 to 20 - (default = 5)", num(2, 20, 5),
+     kNone},
     {"KR2Gradient", "Paint the pointed area with the selected gradient", kGradientSig,
      "Num : 1 to 5 - (default = 1)\r\n      1 = vertical - 2 = horizontal\r\n      3 = circular - 4, 5 = diagonal",
      num(1, 5, 1), kNone, kTwoColours},
@@ -121,7 +125,8 @@ const std::array<Effect, kEffectCount> kCatalogue{{
     {"KR2Medium", "\"Medium effect\" on the selected area (sanguine, sepia, china ink)", kRectNumSig,
      "KR2Medium\r\n     Num=1 (lavis)\r\n     Num=2 (sanguine)\r\n     Num=3 (sepia)", num(1, 3, 2), kNone},
     {"KR2Mix", "Mix two bitmaps on the selected area using a pre-defined value (process similar to AlphaBlending)",
-     kMixSig, "KR2Mix: 1 to 100 (default = 50 process similar to Alpha Blending)\r\n1- Picture1 On Top\r\n"
+     kMixSig,
+     "KR2Mix: 1 to 100 (default = 50 process similar to Alpha Blending)\r\n1- Picture1 On Top\r\n"
      "100- Picture2 On Top",
      num(1, 100, 50), kNone, 0, Pictures::Second},
     {"KR2Monochrome", "Convert to monochrome the selected area (depends on the selected color)", kRectColorSig,
@@ -139,16 +144,16 @@ const std::array<Effect, kEffectCount> kCatalogue{{
     {"KR2Pastel", "\"Pastel\" effect on the selected area", kRectSig, "KR2Pastel", kNone, kNone},
     {"KR2Precious", "\"Precious\" effect on the selected area", kRectNumSig, "KR2Precious : 1 to 3 (default = 2)",
      num(1, 3, 2), kNone},
-    {"KR2RotBmp", "Rotate the selected area on the picture (0-360 degrees, with or without transparency)",
-     kRotBmpSig, "KR2RotBmp\r\nwith (2) or without(1) transparent background\r\nRotate the selection (0 to 360 degrees)",
+    {"KR2RotBmp", "Rotate the selected area on the picture (0-360 degrees, with or without transparency)", kRotBmpSig,
+     "KR2RotBmp\r\nwith (2) or without(1) transparent background\r\nRotate the selection (0 to 360 degrees)",
      num(1, 2, 2), bar(0, 360, 30, Feeds::Angle)},
     {"KR2RotFrame", "Rotate the whole picture on the form (0-360 degrees)", kRotFrameSig,
      "KR2RotFrame\r\nRotate the picture\r\n(frame and bitmap from 0 to 360 degrees)", kNone,
      bar(0, 360, 30, Feeds::Angle), 0, Pictures::SourceCopy, false, Guard::SelectionMode},
     {"KR2Sharp", "Return a \"Sharpened image\" of the selected area", kRectNumSig, "KR2Sharp : 2 to 20 (default = 5)",
      num(2, 20, 5), kNone},
-    {"KR2Soften", "Return a \"Softened image\" of the selected area", kRectNumSig,
-     "KR2Soften : 2 to 3 (default = 2)", num(2, 3, 2), kNone},
+    {"KR2Soften", "Return a \"Softened image\" of the selected area", kRectNumSig, "KR2Soften : 2 to 3 (default = 2)",
+     num(2, 3, 2), kNone},
     {"KR2Solarize", "Return a \"Solarized  image\" of the selected area", kRectNumSig,
      "KR2Solarize : 1 to 3 (default = 2)", num(1, 3, 2), kNone},
     {"KR2Special", "\"Special effect\" on the selected area", kRectNumSig, "KR2Special : 1 to 3 (default = 2)",
@@ -157,8 +162,8 @@ const std::array<Effect, kEffectCount> kCatalogue{{
      "\"Spin\" (options 1-2), \"Progressive\" (options 3-4-5-6)\r\n\r\n Speed (1-100)", num(1, 8, 1),
      bar(1, 100, 3, Feeds::Speed), 0, Pictures::SourceCopy, false, Guard::SelectionMode},
     {"KR2SpotLight", "Set a spotlight in a preselected  circular area", kSpotLightSig,
-     "Radius of the SpotLight : 20 to 100 (default = 50)", num(20, 100, 50), kNone, kPoint | kColour,
-     Pictures::None, false, Guard::SelectionMode, true},
+     "Radius of the SpotLight : 20 to 100 (default = 50)", num(20, 100, 50), kNone, kPoint | kColour, Pictures::None,
+     false, Guard::SelectionMode, true},
     {"KR2Stretch", "Stretch the selected picture", kStretchSig,
      "Width : 0.1 to 10 (default = 0.5)\r\n\r\nHeight : 0.1 to 10 (default = 1)", tenths(1, 100, 5, Feeds::WNum),
      tenths(1, 100, 10, Feeds::HNum), 0, Pictures::SourceCopy, true},

@@ -38,8 +38,8 @@ enum class Pictures {
 // Selection modes that make Start refuse the run.
 enum class Guard {
     None,
-    SelectionMode,       // circle and polygon: "This function does'nt work with selection mode."
-    CircularPolygonal,   // circle and polygon: the message naming both
+    SelectionMode,      // circle and polygon: "This function does'nt work with selection mode."
+    CircularPolygonal,  // circle and polygon: the message naming both
 };
 
 struct Param {
@@ -50,8 +50,24 @@ struct Param {
 // The shape of an effect's library call, one for each declared parameter
 // list (the effects of one list take their arguments alike).
 enum class Call {
-    RectNum, RectColor, Rect, Blend, Animation, Fill, Flip, Gradient, Magnify, Mix,
-    RotBmp, RotFrame, SpotLight, Stretch, Tile, TrsptRgn, TubeLight, Zoom,
+    RectNum,
+    RectColor,
+    Rect,
+    Blend,
+    Animation,
+    Fill,
+    Flip,
+    Gradient,
+    Magnify,
+    Mix,
+    RotBmp,
+    RotFrame,
+    SpotLight,
+    Stretch,
+    Tile,
+    TrsptRgn,
+    TubeLight,
+    Zoom,
 };
 
 struct Signature {
@@ -79,6 +95,7 @@ inline constexpr int kTrsptRgn = 45;
 inline constexpr int kMagnify = 21;
 
 const std::array<Effect, kEffectCount>& catalogue();
+inline const Effect& effect(int ActionType) { return catalogue().at(static_cast<size_t>(ActionType)); }
 
 // "Declare Function <name> Lib "Korel32.dll" (ByVal <p> As Long, ...) As Long"
 QString declaration_text(const Effect& effect);

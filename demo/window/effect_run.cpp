@@ -17,8 +17,6 @@ namespace kr32demo {
 
 namespace {
 
-const Effect& effect(int ActionType) { return catalogue().at(static_cast<size_t>(ActionType)); }
-
 int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 // The time text: immediate, one second, or n seconds.
@@ -186,8 +184,8 @@ bool Form1::call_effect(int ActionType) {
             reinterpret_cast<decltype(&KR2TubeLight)>(f)(D, X, Y, S, W, H, SelectedColor, OptSelLux, OptNum);
             break;
         case Call::RotBmp:
-            reinterpret_cast<decltype(&KR2RotBmp)>(f)(D, X, Y, Picture1->width(), Picture1->height(), S, W, H,
-                                                      OptAngle, OptNum);
+            reinterpret_cast<decltype(&KR2RotBmp)>(f)(D, X, Y, Picture1->width(), Picture1->height(), S, W, H, OptAngle,
+                                                      OptNum);
             break;
         case Call::Blend:
             reinterpret_cast<decltype(&KR2Blend)>(f)(D, PtX, PtY, B, BmpWidth, BmpHeight, OptNum);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,30 +11,13 @@
 #include <QScrollBar>
 #include <cmath>
 
-#include <QDesktopServices>
-
 #include "colour_value.h"
 #include "desktop.h"
+#include "fonts.h"
 
 namespace kr32demo {
 
 namespace {
-
-QFont comic(double points, bool bold) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-QFont verdana(double points, bool bold) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 QFont form_font() { return comic(8.25, false); }
 QFont bold_font() { return comic(9.75, true); }
@@ -44,7 +28,8 @@ constexpr COLORREF kRed = 0x000000FF;
 void set_caption_red(QGroupBox* frame) {
     const QColor normal = frame->palette().color(QPalette::WindowText);
     for (QObject* child : frame->children()) {
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+        if (auto* w = qobject_cast<QWidget*>(child);
+            w && !w->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
             set_text_colour(w, normal);
     }
     set_text_colour(frame, to_qcolor(kRed));
@@ -63,8 +48,7 @@ Form1::Form1(const QString& program_folder)
         scale_ = screen->logicalDotsPerInch() / 96.0;
         const QSize size = screen->geometry().size();
         SetScreenSize(size.width(), size.height());
-        connect(screen, &QScreen::geometryChanged, this,
-                [](const QRect& r) { SetScreenSize(r.width(), r.height()); });
+        connect(screen, &QScreen::geometryChanged, this, [](const QRect& r) { SetScreenSize(r.width(), r.height()); });
     }
     // The system colours the effects and the panel use are the desktop's.
     const QPalette system = QApplication::palette();
@@ -209,9 +193,8 @@ void Form1::create_controls() {
     set_text_colour(LabTime, to_qcolor(kRed));
     Check1 = place(new QCheckBox(QStringLiteral("Show the magnifying glass"), Frame4), "Check1", 1440, 900, 2655, 255);
     Check1->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(HScroll1),
-                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(HScroll2),
-                       static_cast<QWidget*>(LabTime), static_cast<QWidget*>(Check1)})
+    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(HScroll1), static_cast<QWidget*>(Label2),
+                       static_cast<QWidget*>(HScroll2), static_cast<QWidget*>(LabTime), static_cast<QWidget*>(Check1)})
         w->hide();
     HScroll1->setRange(0, 0);
     HScroll2->setRange(0, 0);

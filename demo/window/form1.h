@@ -6,15 +6,15 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QUrl>
 #include <QTime>
+#include <QUrl>
 #include <array>
 #include <functional>
 
 #include "caption_label.h"
 #include "common_dialog.h"
-#include "kr32_platform.h"
 #include "korel32_binding.h"
+#include "kr32_platform.h"
 #include "picture_box.h"
 
 class QAction;

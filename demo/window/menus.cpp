@@ -14,7 +14,7 @@ namespace {
 template <class Handler>
 QAction* entry(QMenu* menu, const char* name, const char* caption, const char* shortcut, Handler handler) {
     QAction* a = QString::fromLatin1(caption) == QLatin1String("-") ? menu->addSeparator()
-                                                                   : menu->addAction(QString::fromUtf8(caption));
+                                                                    : menu->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(name));
     if (shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
     if constexpr (std::is_null_pointer_v<Handler>) {
@@ -55,9 +55,9 @@ void Form1::create_menus() {
     mnuP[2] = entry(MenuPic, "mnuP(2)", "&Initialize picture", nullptr, [this] { mnuP_Click(2); });
 
     MenuEdit = top("MenuEdit", "&Edit");
-    static const char* const kEdit[][2] = {{"&Undo", "Ctrl+U"}, {"-", nullptr},     {"&Cut", "Ctrl+X"},
-                                           {"C&opy", "Ctrl+Y"}, {"&Paste", "Ctrl+Z"}, {"-", nullptr},
-                                           {"&Print", "Ctrl+P"}, {"-", nullptr},     {"&Edit selection", "Ctrl+E"}};
+    static const char* const kEdit[][2] = {{"&Undo", "Ctrl+U"},  {"-", nullptr},       {"&Cut", "Ctrl+X"},
+                                           {"C&opy", "Ctrl+Y"},  {"&Paste", "Ctrl+Z"}, {"-", nullptr},
+                                           {"&Print", "Ctrl+P"}, {"-", nullptr},       {"&Edit selection", "Ctrl+E"}};
     for (int i = 0; i < 9; ++i) {
         const QByteArray name = "mnuEdit(" + QByteArray::number(i) + ")";
         mnuEdit[i] = entry(MenuEdit, name.constData(), kEdit[i][0], kEdit[i][1], [this, i] { mnuEdit_Click(i); });

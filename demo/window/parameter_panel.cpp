@@ -27,8 +27,6 @@ public:
     }
 };
 
-const Effect& effect(int ActionType) { return catalogue().at(static_cast<size_t>(ActionType)); }
-
 QString tenths_text(int value) { return QLocale().toString(value / 10.0); }
 
 // Sixteen times "46. KR2TrsptRgn ", then "46.".
@@ -188,16 +186,27 @@ void Form1::Label1_Change() {
 void Form1::Label2_Change() {
     const int value = HScroll2->value();
     switch (effect(CurAction).bar2.feeds) {
-        case Feeds::Speed: OptSpeed = value; break;
-        case Feeds::FillMode: OptFillMode = value; break;
-        case Feeds::MagnifyZoom: MagnifyZoom = value; break;
-        case Feeds::Angle: OptAngle = value; break;
-        case Feeds::SelLux: OptSelLux = value; break;
+        case Feeds::Speed:
+            OptSpeed = value;
+            break;
+        case Feeds::FillMode:
+            OptFillMode = value;
+            break;
+        case Feeds::MagnifyZoom:
+            MagnifyZoom = value;
+            break;
+        case Feeds::Angle:
+            OptAngle = value;
+            break;
+        case Feeds::SelLux:
+            OptSelLux = value;
+            break;
         case Feeds::HNum:
             Label2->set_caption(tenths_text(value));
             OptHNum = value / 10.0;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -26,8 +26,8 @@ constexpr COLORREF kLabCol2Design = 0x000000C0;
 
 bool Form1::start_up() {
     BusyPointer busy;
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
-                                                          : QSize(1024, 768);
+    const QSize screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size() : QSize(1024, 768);
     Load_Processes();
     Set_Menu_Bitmaps();
     PicFileName = folder_ + QStringLiteral("/mamm.bmp");

@@ -1,10 +1,11 @@
 // The effect catalogue as the program shows it: the sorted effect list, the
 // declaration texts built by rule, the texts kept to the last blank, and the
 // library bound by name.
+#include "catalogue.h"
+
 #include <QListWidget>
 #include <QtTest>
 
-#include "catalogue.h"
 #include "dialogs.h"
 #include "form1.h"
 #include "korel32.h"
@@ -29,45 +30,63 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("text");
         const QString head = QStringLiteral("Declare Function %1 Lib \"Korel32.dll\" (");
-        QTest::newRow("rectangle and Num") << 2 << head.arg("KR2Blur") + "ByVal hDestDC As Long, ByVal Left As Long, "
-                                                    "ByVal Top As Long, ByVal hSrcDC As Long, ByVal SrcWidth As Long, "
-                                                    "ByVal SrcHeight As Long, ByVal Num As Long) As Long";
-        QTest::newRow("no option") << 19 << head.arg("KR2Invert") + "ByVal hDestDC As Long, ByVal Left As Long, "
-                                                   "ByVal Top As Long, ByVal hSrcDC As Long, ByVal SrcWidth As Long, "
-                                                   "ByVal SrcHeight As Long) As Long";
+        QTest::newRow("rectangle and Num") << 2
+                                           << head.arg("KR2Blur") +
+                                                  "ByVal hDestDC As Long, ByVal Left As Long, "
+                                                  "ByVal Top As Long, ByVal hSrcDC As Long, ByVal SrcWidth As Long, "
+                                                  "ByVal SrcHeight As Long, ByVal Num As Long) As Long";
+        QTest::newRow("no option") << 19
+                                   << head.arg("KR2Invert") +
+                                          "ByVal hDestDC As Long, ByVal Left As Long, "
+                                          "ByVal Top As Long, ByVal hSrcDC As Long, ByVal SrcWidth As Long, "
+                                          "ByVal SrcHeight As Long) As Long";
         QTest::newRow("Height, not SrcHeight")
-            << 6 << head.arg("KR2Evanescent") + "ByVal hDestDC As Long, ByVal Left As Long, ByVal Top As Long, "
-                                                "ByVal hSrcDC As Long, ByVal SrcWidth As Long, ByVal Height As Long, "
-                                                "ByVal Num As Long) As Long";
-        QTest::newRow("Pty") << 1 << head.arg("KR2Blend") + "ByVal hDestDC As Long, ByVal PtX As Long, ByVal Pty As "
-                                                           "Long, ByVal hBmpDC As Long, ByVal BmpWidth As Long, ByVal "
-                                                           "BmpHeight As Long, ByVal Num As Long) As Long";
-        QTest::newRow("PtY") << 21 << head.arg("KR2Magnify") + "ByVal hDestDC As Long, ByVal PtX As Long, ByVal PtY "
-                                                              "As Long, ByVal hSrcDC As Long, ByVal Mode As Long, "
-                                                              "ByVal Ray As Long, ByVal Zoom As Long) As Long";
-        QTest::newRow("Num before Color")
-            << 41 << head.arg("KR2SpotLight") + "ByVal hDestDC As Long, ByVal PtX As Long, ByVal Pty As Long, ByVal "
-                                                "Num As Long, ByVal Color As Long) As Long";
+            << 6
+            << head.arg("KR2Evanescent") +
+                   "ByVal hDestDC As Long, ByVal Left As Long, ByVal Top As Long, "
+                   "ByVal hSrcDC As Long, ByVal SrcWidth As Long, ByVal Height As Long, "
+                   "ByVal Num As Long) As Long";
+        QTest::newRow("Pty") << 1
+                             << head.arg("KR2Blend") +
+                                    "ByVal hDestDC As Long, ByVal PtX As Long, ByVal Pty As "
+                                    "Long, ByVal hBmpDC As Long, ByVal BmpWidth As Long, ByVal "
+                                    "BmpHeight As Long, ByVal Num As Long) As Long";
+        QTest::newRow("PtY") << 21
+                             << head.arg("KR2Magnify") +
+                                    "ByVal hDestDC As Long, ByVal PtX As Long, ByVal PtY "
+                                    "As Long, ByVal hSrcDC As Long, ByVal Mode As Long, "
+                                    "ByVal Ray As Long, ByVal Zoom As Long) As Long";
+        QTest::newRow("Num before Color") << 41
+                                          << head.arg("KR2SpotLight") +
+                                                 "ByVal hDestDC As Long, ByVal PtX As Long, ByVal Pty As Long, ByVal "
+                                                 "Num As Long, ByVal Color As Long) As Long";
         QTest::newRow("two doubles, two blanks")
-            << 42 << head.arg("KR2Stretch") + "ByVal hDestDC As Long, ByVal hSrcDC As Long,  ByVal SrcWidth As Long, "
-                                              "ByVal SrcHeight As Long, ByVal wNum As Double, ByVal hNum As Double) "
-                                              "As Long";
+            << 42
+            << head.arg("KR2Stretch") +
+                   "ByVal hDestDC As Long, ByVal hSrcDC As Long,  ByVal SrcWidth As Long, "
+                   "ByVal SrcHeight As Long, ByVal wNum As Double, ByVal hNum As Double) "
+                   "As Long";
         QTest::newRow("one double, two blanks")
-            << 52 << head.arg("KR2Zoom") + "ByVal hDestDC As Long, ByVal hSrcDC As Long,  ByVal SrcWidth As Long, "
-                                           "ByVal SrcHeight As Long, ByVal wNum As Double) As Long";
-        QTest::newRow("window handle")
-            << 45 << head.arg("KR2TrsptRgn") + "ByVal hSrcHwnd As Long, ByVal SrcWidth As Long, ByVal SrcHeight As "
-                                               "Long, ByVal Color As Long, ByVal Num As Long) As Long";
-        QTest::newRow("ten parameters")
-            << 9 << head.arg("KR2FillArea") + "ByVal hDestDC As Long, ByVal PtX As Long, ByVal Pty As Long, ByVal "
-                                              "DestWidth As Long, ByVal DestHeight As Long, ByVal hBmpDC As Long, "
-                                              "ByVal BmpWidth As Long, ByVal BmpHeight As Long, ByVal Color As Long, "
-                                              "ByVal Num As Long) As Long";
-        QTest::newRow("tube light") << 46 << head.arg("KR2TubeLight") +
-                                                 "ByVal hDestDC As Long, ByVal Left As Long, ByVal Top As Long, "
-                                                 "ByVal hSrcDC As Long, ByVal SrcWidth As Long, ByVal SrcHeight As "
-                                                 "Long, ByVal Color As Long, ByVal SelLux As Long, ByVal Num As Long) "
-                                                 "As Long";
+            << 52
+            << head.arg("KR2Zoom") +
+                   "ByVal hDestDC As Long, ByVal hSrcDC As Long,  ByVal SrcWidth As Long, "
+                   "ByVal SrcHeight As Long, ByVal wNum As Double) As Long";
+        QTest::newRow("window handle") << 45
+                                       << head.arg("KR2TrsptRgn") +
+                                              "ByVal hSrcHwnd As Long, ByVal SrcWidth As Long, ByVal SrcHeight As "
+                                              "Long, ByVal Color As Long, ByVal Num As Long) As Long";
+        QTest::newRow("ten parameters") << 9
+                                        << head.arg("KR2FillArea") +
+                                               "ByVal hDestDC As Long, ByVal PtX As Long, ByVal Pty As Long, ByVal "
+                                               "DestWidth As Long, ByVal DestHeight As Long, ByVal hBmpDC As Long, "
+                                               "ByVal BmpWidth As Long, ByVal BmpHeight As Long, ByVal Color As Long, "
+                                               "ByVal Num As Long) As Long";
+        QTest::newRow("tube light") << 46
+                                    << head.arg("KR2TubeLight") +
+                                           "ByVal hDestDC As Long, ByVal Left As Long, ByVal Top As Long, "
+                                           "ByVal hSrcDC As Long, ByVal SrcWidth As Long, ByVal SrcHeight As "
+                                           "Long, ByVal Color As Long, ByVal SelLux As Long, ByVal Num As Long) "
+                                           "As Long";
     }
     void declarationTexts() {
         QFETCH(int, action);
@@ -88,21 +107,26 @@ private slots:
         QTest::newRow("46 trailing comma and blank")
             << description_text(c[46]) << QStringLiteral("Set a tubelight of pre defined color on the picture, ");
         QTest::newRow("19 the the") << description_text(c[19])
-                                    << QStringLiteral("Invert colors in the the selected area by inverting the value "
-                                                      "of each pixel");
+                                    << QStringLiteral(
+                                           "Invert colors in the the selected area by inverting the value "
+                                           "of each pixel");
         QTest::newRow("15 two lines") << option_text(c[15])
-                                      << QStringLiteral("Num : 1 to 5 - (default = 2)\r\n256 greyscale and one "
-                                                        "preselected color");
+                                      << QStringLiteral(
+                                             "Num : 1 to 5 - (default = 2)\r\n256 greyscale and one "
+                                             "preselected color");
         QTest::newRow("40 an empty line") << option_text(c[40])
-                                          << QStringLiteral("\"Spin\" (options 1-2), \"Progressive\" (options "
-                                                            "3-4-5-6)\r\n\r\n Speed (1-100)");
+                                          << QStringLiteral(
+                                                 "\"Spin\" (options 1-2), \"Progressive\" (options "
+                                                 "3-4-5-6)\r\n\r\n Speed (1-100)");
         QTest::newRow("30 superscript three") << option_text(c[30])
-                                              << QString::fromUtf8("KR2Palette : (2\u00B3 = 8 colors to 30\u00B3 = "
-                                                                   "27000 colors)");
+                                              << QString::fromUtf8(
+                                                     "KR2Palette : (2\u00B3 = 8 colors to 30\u00B3 = "
+                                                     "27000 colors)");
         QTest::newRow("50 leading blanks") << option_text(c[50])
-                                           << QStringLiteral("     -\"Zoom\" (option 1)\r\n     -\"Slide\" (options "
-                                                             "2-3-4-5)\r\n     -\"Stretch\" (options 6-7-8-9)\r\n"
-                                                             "Speed (1-10)");
+                                           << QStringLiteral(
+                                                  "     -\"Zoom\" (option 1)\r\n     -\"Slide\" (options "
+                                                  "2-3-4-5)\r\n     -\"Stretch\" (options 6-7-8-9)\r\n"
+                                                  "Speed (1-10)");
         QTest::newRow("17 no blank before the colon")
             << option_text(c[17]) << QStringLiteral("Num: 2 to 10 - (default = 3)");
     }

@@ -1,11 +1,12 @@
 // Character art: the picture shrunk to one sample a 6 x 8 cell, each cell
 // drawn as a character of its ink level.
+#include "character_art.h"
+
 #include <QAction>
 #include <QPushButton>
 #include <QtTest>
 #include <set>
 
-#include "character_art.h"
 #include "demo_folder.h"
 #include "dialogs.h"
 
@@ -72,14 +73,23 @@ private slots:
             seen.insert(code);
             QThread::usleep(50);  // a new clock tick for the next seed
         }
-        QVERIFY(std::includes(std::set<int>{177, 220, 221, 222, 223}.begin(), std::set<int>{177, 220, 221, 222, 223}.end(),
-                              seen.begin(), seen.end()));
+        QVERIFY(std::includes(std::set<int>{177, 220, 221, 222, 223}.begin(),
+                              std::set<int>{177, 220, 221, 222, 223}.end(), seen.begin(), seen.end()));
         QVERIFY(seen.size() > 1);
         // No row lists the codes 0, 9, 10, 13 or 255.
         for (int level = 0; level <= 48; ++level)
-            for (int code : level_codes(level)) QVERIFY(code != 0 && code != 9 && code != 10 && code != 13 && code != 255);
-        for (auto [g, code] : {std::pair{0, 219}, {64, 219}, {65, 178}, {112, 178}, {113, 177}, {160, 177},
-                               {161, 176}, {208, 176}, {209, 250}, {255, 250}})
+            for (int code : level_codes(level))
+                QVERIFY(code != 0 && code != 9 && code != 10 && code != 13 && code != 255);
+        for (auto [g, code] : {std::pair{0, 219},
+                               {64, 219},
+                               {65, 178},
+                               {112, 178},
+                               {113, 177},
+                               {160, 177},
+                               {161, 176},
+                               {208, 176},
+                               {209, 250},
+                               {255, 250}})
             QCOMPARE(woof_code(g), code);
     }
 

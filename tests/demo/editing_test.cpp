@@ -85,11 +85,12 @@ private slots:
         auto form = folder_.start();
         QVERIFY(form);
         form->mnuSel[1]->trigger();
-        for (QPoint p : {QPoint(2, 2), QPoint(30, 2), QPoint(2, 20)}) QTest::mouseClick(form->Picture1, Qt::LeftButton, {}, p);
+        for (QPoint p : {QPoint(2, 2), QPoint(30, 2), QPoint(2, 20)})
+            QTest::mouseClick(form->Picture1, Qt::LeftButton, {}, p);
         QTest::mouseClick(form->Picture1, Qt::RightButton, {}, QPoint(1, 1));
         form->mnuEdit[2]->trigger();
         const QImage after = form->Picture1->picture();
-        QCOMPARE(after.pixel(4, 4), back(*form));         // inside the triangle
+        QCOMPARE(after.pixel(4, 4), back(*form));               // inside the triangle
         QCOMPARE(after.pixel(25, 15), picture_.pixel(25, 15));  // beyond its long side
         QCOMPARE(after.pixel(35, 25), picture_.pixel(35, 25));
         QCOMPARE(clipboard(), picture_.copy(2, 2, 28, 18));

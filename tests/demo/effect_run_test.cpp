@@ -58,8 +58,8 @@ void drag(QWidget* w, QPoint from, QPoint to) {
     QTest::mouseRelease(w, Qt::LeftButton, {}, to);
 }
 
-const QRect kBox(5, 4, 25, 18);  // the rectangle the runs on a selection use
-const QPoint kInsertPoint(4, 4);       // the insert point, inside the block of one colour
+const QRect kBox(5, 4, 25, 18);   // the rectangle the runs on a selection use
+const QPoint kInsertPoint(4, 4);  // the insert point, inside the block of one colour
 constexpr COLORREF kSelected = 0x00C0E0FF, kColor1 = 0x00C0E0FF, kColor2 = 0x000000C0;
 
 // `image` on a memory surface, changed by `draw`, read back.
@@ -114,14 +114,14 @@ Draw rect(const char* name) {
 struct Row {
     int action;
     Draw draw;
-    int bar1 = 0;       // HScroll1 set to this first; 0: left at its default
+    int bar1 = 0;  // HScroll1 set to this first; 0: left at its default
 };
 
 std::vector<Row> rows_on_the_picture() {
     std::vector<Row> rows;
     for (auto [a, num] : std::initializer_list<std::pair<int, int>>{
-             {0, 1}, {2, 5}, {3, 150}, {6, 80}, {8, 150}, {13, 5}, {15, 2}, {16, 256}, {17, 3}, {18, 1}, {23, 2},
-             {26, 10}, {29, 64}, {30, 4}, {33, 2}, {36, 5}, {37, 2}, {38, 2}, {39, 2}, {47, 1}, {48, 3}, {51, 2}})
+             {0, 1},   {2, 5},   {3, 150}, {6, 80}, {8, 150}, {13, 5}, {15, 2}, {16, 256}, {17, 3}, {18, 1}, {23, 2},
+             {26, 10}, {29, 64}, {30, 4},  {33, 2}, {36, 5},  {37, 2}, {38, 2}, {39, 2},   {47, 1}, {48, 3}, {51, 2}})
         rows.push_back({a, rect_num(catalogue()[a].name, num), num});
     for (int a : {5, 11, 22, 25}) rows.push_back({a, rect_color(catalogue()[a].name)});
     for (int a : {19, 27, 28, 32, 49}) rows.push_back({a, rect(catalogue()[a].name)});
@@ -149,16 +149,18 @@ std::vector<Row> rows_on_the_picture() {
                         }});
     rows.push_back({1, [](Korel32Binding& l, HDC D, HDC, int, int, int, int) {
                         Second b;
-                        get<decltype(KR2Blend)>(l, "KR2Blend")(D, kInsertPoint.x(), kInsertPoint.y(), b.s.dc(), 9, 7, 50);
+                        get<decltype(KR2Blend)>(l, "KR2Blend")(D, kInsertPoint.x(), kInsertPoint.y(), b.s.dc(), 9, 7,
+                                                               50);
                     }});
     for (int a : {9, 10})
         rows.push_back({a, [a](Korel32Binding& l, HDC D, HDC, int, int, int W, int H) {
                             Second b;
-                            get<decltype(KR2FillArea)>(l, catalogue()[a].name)(D, kInsertPoint.x(), kInsertPoint.y(), W, H,
-                                                                                b.s.dc(), 9, 7, kSelected, 1);
+                            get<decltype(KR2FillArea)>(l, catalogue()[a].name)(D, kInsertPoint.x(), kInsertPoint.y(), W,
+                                                                               H, b.s.dc(), 9, 7, kSelected, 1);
                         }});
     rows.push_back({41, [](Korel32Binding& l, HDC D, HDC, int, int, int, int) {
-                        get<decltype(KR2SpotLight)>(l, "KR2SpotLight")(D, kInsertPoint.x(), kInsertPoint.y(), 50, kSelected);
+                        get<decltype(KR2SpotLight)>(l, "KR2SpotLight")(D, kInsertPoint.x(), kInsertPoint.y(), 50,
+                                                                       kSelected);
                     }});
     return rows;
 }
@@ -212,8 +214,7 @@ private slots:
     void everyEffectOnTheWholePicture_data() {
         QTest::addColumn<int>("index");
         const auto rows = rows_on_the_picture();
-        for (int i = 0; i < int(rows.size()); ++i)
-            QTest::newRow(catalogue()[rows[size_t(i)].action].name) << i;
+        for (int i = 0; i < int(rows.size()); ++i) QTest::newRow(catalogue()[rows[size_t(i)].action].name) << i;
     }
     void everyEffectOnTheWholePicture() {
         QFETCH(int, index);
@@ -255,9 +256,8 @@ private slots:
         }
         QVERIFY(start(*form).empty());
         // The box, copied out, changed on its own surface at (0, 0), laid back.
-        const QImage box = drawn(picture.copy(kBox), [&](HDC dc) {
-            row.draw(form->library(), dc, dc, 0, 0, kBox.width(), kBox.height());
-        });
+        const QImage box = drawn(picture.copy(kBox),
+                                 [&](HDC dc) { row.draw(form->library(), dc, dc, 0, 0, kBox.width(), kBox.height()); });
         QCOMPARE(form->Picture1->picture(), with_box(picture, box, kBox.topLeft()));
         QVERIFY(form->PicWork->isVisible());
         QCOMPARE(form->PicWork->geometry(), kBox.translated(form->Picture1->pos()));
@@ -297,9 +297,8 @@ private slots:
         drag(form->Picture1, kBox.topLeft(), kBox.topLeft() + QPoint(kBox.width(), kBox.height()));
         QVERIFY(start(*form).empty());
         QVERIFY(form->PicWork->isHidden());  // no floating copy
-        const QImage expected = drawn(picture, [&](HDC dc) {
-            get<decltype(KR2Flip)>(form->library(), "KR2Flip")(dc, 5, 4, dc, 25, 18, 4, 2);
-        });
+        const QImage expected = drawn(
+            picture, [&](HDC dc) { get<decltype(KR2Flip)>(form->library(), "KR2Flip")(dc, 5, 4, dc, 25, 18, 4, 2); });
         QCOMPARE(form->Picture1->picture(), expected);
     }
 
@@ -327,7 +326,7 @@ private slots:
         draw_on_surface(source.dc(), 0, 0, picture);
         const QImage expected = drawn(filled(QSize(41, 29), form->Picture1->back_colour()), [&](HDC dc) {
             get<decltype(KR2Spin)>(form->library(), catalogue()[size_t(action)].name)(dc, source.dc(), 41, 29, num,
-                                                                                       speed);
+                                                                                      speed);
         });
         QCOMPARE(form->Picture1->picture(), expected);
     }
@@ -372,8 +371,8 @@ private slots:
         QVERIFY(start(*form).empty());
         QCOMPARE(form->Picture1->size(), QSize(21, 29));
         QCOMPARE(form->Picture1->picture(), drawn(picture.copy(0, 0, 21, 29), [&](HDC dc) {
-            get<decltype(KR2Stretch)>(form->library(), "KR2Stretch")(dc, source.dc(), 41, 29, 0.5, 1.0);
-        }));
+                     get<decltype(KR2Stretch)>(form->library(), "KR2Stretch")(dc, source.dc(), 41, 29, 0.5, 1.0);
+                 }));
         form->Command2_Click();
         choose(*form, 52);  // 1.5 both ways
         QVERIFY(start(*form).empty());
@@ -381,8 +380,8 @@ private slots:
         QImage grown = filled(QSize(62, 44), form->Picture1->back_colour());
         QPainter(&grown).drawImage(0, 0, picture);
         QCOMPARE(form->Picture1->picture(), drawn(grown, [&](HDC dc) {
-            get<decltype(KR2Zoom)>(form->library(), "KR2Zoom")(dc, source.dc(), 41, 29, 1.5);
-        }));
+                     get<decltype(KR2Zoom)>(form->library(), "KR2Zoom")(dc, source.dc(), 41, 29, 1.5);
+                 }));
         // Undo after the last effect chooses the first.
         form->Command2_Click();
         QCOMPARE(form->CurAction, 0);

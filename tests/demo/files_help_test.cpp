@@ -3,9 +3,9 @@
 // programs are stood in for by recorders.
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QLabel>
 #include <QPainter>
 #include <QTextBrowser>
 #include <QtTest>
@@ -175,7 +175,8 @@ private slots:
         QCOMPARE(opened_.size(), size_t{1});
         QCOMPARE(opened_[0], QUrl::fromLocalFile(folder_.path() + "/kr32demo.html"));
         // Where nothing opens it, the program shows the page itself.
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/kr32demo.html", folder_.path() + "/kr32demo.html"));
+        QVERIFY(
+            QFile::copy(QCoreApplication::applicationDirPath() + "/kr32demo.html", folder_.path() + "/kr32demo.html"));
         form->open_url = [](const QUrl&) { return false; };
         form->mnuH[0]->trigger();
         auto* viewer = form->findChild<QDialog*>("HelpViewer");
@@ -240,9 +241,9 @@ private slots:
     void menuPicturesBesideTheirEntries() {
         auto form = quiet_form(folder_, opened_);
         QVERIFY(form);
-        for (QAction* a : {form->mnuF[0], form->mnuF[2], form->mnuEdit[0], form->mnuEdit[2], form->mnuEdit[3],
-                           form->mnuEdit[4], form->mnuEdit[6], form->mnuEdit[8], form->mnuH[0], form->mnuH[2],
-                           form->mnuA[4]})
+        for (QAction* a :
+             {form->mnuF[0], form->mnuF[2], form->mnuEdit[0], form->mnuEdit[2], form->mnuEdit[3], form->mnuEdit[4],
+              form->mnuEdit[6], form->mnuEdit[8], form->mnuH[0], form->mnuH[2], form->mnuA[4]})
             QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
         for (QAction* a : {form->mnuF[3], form->mnuF[5], form->mnuA[0], form->mnuP[0]}) QVERIFY(a->icon().isNull());
         QCOMPARE(form->mnuH[0]->icon().availableSizes().front(), QSize(15, 14));

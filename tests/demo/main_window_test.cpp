@@ -142,20 +142,25 @@ private slots:
         QTest::addColumn<QList<int>>("bar2");
         QTest::addColumn<QString>("label1");
         QTest::addColumn<QString>("label2");
-        QTest::newRow("KR2Blur") << 2 << " 3. KR2Blur" << true << QList<int>{2, 20, 5} << QList<int>{} << "5" << "";
-        QTest::newRow("KR2Emboss") << 5 << " 6. KR2Emboss" << false << QList<int>{} << QList<int>{} << "" << "";
-        QTest::newRow("KR2RotFrame") << 35 << " 36. KR2RotFrame" << true << QList<int>{} << QList<int>{0, 360, 30}
-                                     << "" << "30";
+        QTest::newRow("KR2Blur") << 2 << " 3. KR2Blur" << true << QList<int>{2, 20, 5} << QList<int>{} << "5"
+                                 << "";
+        QTest::newRow("KR2Emboss") << 5 << " 6. KR2Emboss" << false << QList<int>{} << QList<int>{} << ""
+                                   << "";
+        QTest::newRow("KR2RotFrame") << 35 << " 36. KR2RotFrame" << true << QList<int>{} << QList<int>{0, 360, 30} << ""
+                                     << "30";
         QTest::newRow("KR2Stretch") << 42 << " 43. KR2Stretch" << true << QList<int>{1, 100, 5}
-                                    << QList<int>{1, 100, 10} << "0.5" << "1";
+                                    << QList<int>{1, 100, 10} << "0.5"
+                                    << "1";
         QTest::newRow("KR2Zoom") << 52 << " 53. KR2Zoom" << true << QList<int>{1, 100, 15} << QList<int>{} << "1.5"
                                  << "";
-        QTest::newRow("KR2Gradient") << 14 << " 15. KR2Gradient" << true << QList<int>{1, 5, 1} << QList<int>{}
-                                     << "1" << "";
-        QTest::newRow("KR2Blend starts at 0") << 1 << " 2. KR2Blend" << true << QList<int>{0, 100, 50}
-                                              << QList<int>{} << "50" << "";
+        QTest::newRow("KR2Gradient") << 14 << " 15. KR2Gradient" << true << QList<int>{1, 5, 1} << QList<int>{} << "1"
+                                     << "";
+        QTest::newRow("KR2Blend starts at 0")
+            << 1 << " 2. KR2Blend" << true << QList<int>{0, 100, 50} << QList<int>{} << "50"
+            << "";
         QTest::newRow("KR2TubeLight") << 46 << " 47. KR2TubeLight" << true << QList<int>{1, 2, 1}
-                                      << QList<int>{10, 100, 100} << "1" << "100";
+                                      << QList<int>{10, 100, 100} << "1"
+                                      << "100";
     }
     void choosingAnEffectSetsUpThePanel() {
         QFETCH(int, action);

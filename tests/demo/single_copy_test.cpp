@@ -20,7 +20,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+    void initTestCase() {
+        QFile::setPermissions(runtime_.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 
     void aSecondCopyEndsSilentlyWhileTheFirstRuns() {
         auto first = start();
