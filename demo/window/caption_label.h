@@ -10,7 +10,11 @@ namespace kr32demo {
 class CaptionLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit CaptionLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+    // Text starts at the top-left corner, as the program's labels are laid out.
+    explicit CaptionLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     const QString& caption() const { return caption_; }
     // Sets the caption; only a different caption raises changed().
     void set_caption(const QString& caption) {
