@@ -1,6 +1,7 @@
 // kr32demo: the time from Start to the repainted picture on a 1920 x 1080
 // picture (whole picture, Qt's offscreen platform), beside the export alone
-// on a memory surface of the same size, in the same run.
+// on a memory surface of the same size, in the same run; and one step of
+// the magnifier with its repaint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -88,6 +89,21 @@ void export_alone(benchmark::State& state, Call call) {
         benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// One mouse move over the picture while KR2Magnify is chosen.
+void magnifier_step(benchmark::State& state, bool glass) {
+    kr32demo::Form1& form = *program().form;
+    form.Command2_Click();
+    choose(form, 21);
+    form.MagnifyMode = glass ? 1 : 0;
+    int x = 100;
+    for (auto _ : state) {
+        form.Magnify_Step(x, 500);
+        form.Picture1->repaint();
+        if (glass) form.PicGlass->repaint();
+        x = x == 1800 ? 100 : x + 1;
+    }
+}
+
 template <class F>
 F* find(const char* name) {
     return program().form->library().function<F>(name);
@@ -122,6 +138,8 @@ int main(int argc, char** argv) {
         auto f = find<decltype(KR2Emboss)>("KR2Emboss");
         export_alone(s, [&](HDC dc) { f(dc, 0, 0, dc, kWidth, kHeight, 0x00C0E0FF); });
     })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("magnifier step/in place", magnifier_step, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("magnifier step/in the glass", magnifier_step, true)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
