@@ -15,6 +15,9 @@ struct Rect {
     bool empty() const { return right <= left || bottom <= top; }
     int32_t width() const { return right - left; }
     int32_t height() const { return bottom - top; }
+    // Shifted by (dx, dy); |dx|, |dy| <= 65535 and coordinates stay within
+    // the 16-bit walk's range, so nothing overflows.
+    Rect moved(int32_t dx, int32_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
 };
 
 inline Rect intersect(const Rect& a, const Rect& b) {

@@ -24,12 +24,16 @@ inline uint32_t apply_map(const Map& m, uint32_t s, uint32_t d) {
 
 // The literal walk: column by column, each column top to bottom, one read
 // and at most one write per pixel through the platform. A literal that
-// returns an empty optional writes nothing there.
+// returns an empty optional writes nothing there. Only the positions whose
+// write can land on the destination are walked: elsewhere the write is
+// dropped and a read changes nothing, so skipping them leaves every pixel
+// as the whole walk leaves it, at a cost that follows the destination.
 template <class Literal>
 void walk_mapping_by_call(HDC dest, HDC src, const Rect& r, Literal literal, int32_t dx = 0, int32_t dy = 0) {
+    const Rect w = intersect(r, writable_rect(dest).moved(-dx, -dy));
     const CallPixels d{dest}, s{src};
-    for (int32_t x = r.left; x < r.right; ++x) {
-        for (int32_t y = r.top; y < r.bottom; ++y) {
+    for (int32_t x = w.left; x < w.right; ++x) {
+        for (int32_t y = w.top; y < w.bottom; ++y) {
             const auto value = literal(s.get(x, y));
             if constexpr (std::is_same_v<decltype(value), const std::optional<uint32_t>>) {
                 if (value) d.set(x + dx, y + dy, *value);

@@ -18,6 +18,13 @@ struct CallPixels {
     void set(int32_t x, int32_t y, uint32_t c) const { SetPixelV(dc, x, y, c); }
 };
 
+// The pixels a drawing on the surface can change (empty for a bad handle).
+inline Rect writable_rect(HDC dc) {
+    RECT box{};
+    if (GetClipBox(dc, &box) == RGN_ERROR) return {};
+    return {box.left, box.top, box.right, box.bottom};
+}
+
 // The background or key colour some effects take: the pixel at absolute
 // position (1, 1) of a surface, not (0, 0) and not relative to the
 // rectangle, read once before the walk.

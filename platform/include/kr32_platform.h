@@ -134,6 +134,11 @@ KR32_PLATFORM_API BOOL DeleteDC(HDC dc);
 /* ---- Pixels -------------------------------------------------------------- */
 
 KR32_PLATFORM_API COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+/* The smallest rectangle holding every pixel a drawing on the surface can
+ * change: a memory surface's bitmap, a window's client area (within its
+ * region where the region clips), the screen. Returns the clip's kind
+ * (NULLREGION, SIMPLEREGION, COMPLEXREGION), RGN_ERROR for a bad handle. */
+KR32_PLATFORM_API int32_t GetClipBox(HDC dc, RECT* box);
 /* Returns the colour set, or CLR_INVALID when nothing was written. */
 KR32_PLATFORM_API COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
 KR32_PLATFORM_API BOOL SetPixelV(HDC dc, int32_t x, int32_t y, COLORREF color);

@@ -16,6 +16,7 @@ struct ScreenPoint {
 
 ScreenPoint locate_on_screen(int32_t x, int32_t y) {
     State& st = state();
+    if (!st.desktop.inside(x, y)) return {};  // a window partly off the screen is not seen there
     for (auto it = st.windows.rbegin(); it != st.windows.rend(); ++it) {
         WindowObject* w = find_window(*it);
         if (!w || !w->visible) continue;
@@ -113,6 +114,23 @@ KR32_PLATFORM_API COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
     if (const PixelBuffer* b = memory_pixels(dc)) return b->inside(x, y) ? b->row(y)[x] : CLR_INVALID;
     Target t;
     return resolve(dc, t) ? read_pixel(t, x, y) : CLR_INVALID;
+}
+
+KR32_PLATFORM_API int32_t GetClipBox(HDC dc, RECT* box) {
+    Target t;
+    if (!box || !resolve(dc, t)) return RGN_ERROR;
+    *box = RECT{0, 0, t.width(), t.height()};
+    if (t.type == Target::Type::Buffer && t.clip) {
+        RECT r{};
+        t.clip->box(r.left, r.top, r.right, r.bottom);
+        *box = RECT{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, box->right), std::min(r.bottom, box->bottom)};
+        if (box->right <= box->left || box->bottom <= box->top) {
+            *box = RECT{0, 0, 0, 0};
+            return NULLREGION;
+        }
+        return t.clip->kind();
+    }
+    return box->right > 0 && box->bottom > 0 ? SIMPLEREGION : NULLREGION;
 }
 
 KR32_PLATFORM_API COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {

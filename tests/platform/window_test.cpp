@@ -195,3 +195,35 @@ TEST_F(Window, AWindowWithAPersistentImageIsDrawnOnInFullAndShownThroughItsRegio
     ReleaseDC(0, screen);
     ReleaseDC(window, dc);
 }
+
+TEST_F(Window, TheClipBoxIsWhatADrawingCanChange) {
+    HDC dc = GetDC(window);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_EQ(box.bottom, 10);
+    SetWindowRgn(window, CreateEllipticRgn(4, 2, 30, 8), 1);
+    EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 4);
+    EXPECT_EQ(box.top, 2);
+    EXPECT_EQ(box.right, 20) << "within the client area";
+    SetHostWindowSurfaceClip(window, 0);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION) << "a persistent image is drawn on in full";
+    EXPECT_EQ(box.left, 0);
+    HDC screen = GetDC(0);
+    EXPECT_EQ(GetClipBox(screen, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(GetClipBox(0xBAD, &box), RGN_ERROR);
+    EXPECT_EQ(GetClipBox(dc, nullptr), RGN_ERROR);
+    // The screen shows nothing beyond its edges, not even a window there.
+    HWND off = CreateHostWindow(-5, 0, 10, 10);
+    HDC off_dc = GetDC(off);
+    SetPixelV(off_dc, 2, 3, 0x42);
+    EXPECT_EQ(GetPixel(screen, -3, 3), CLR_INVALID);
+    SetPixelV(off_dc, 7, 3, 0x43);
+    EXPECT_EQ(GetPixel(screen, 2, 3), 0x43u);
+    ReleaseDC(off, off_dc);
+    DestroyHostWindow(off);
+    ReleaseDC(0, screen);
+    ReleaseDC(window, dc);
+}

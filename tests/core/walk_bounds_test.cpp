@@ -1,0 +1,80 @@
+// Walks that reach far beyond their surfaces: only what can change is
+// walked, and the pixels come out as the whole walk leaves them.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "korel32.h"
+#include "support/effects.h"
+
+namespace {
+
+using kr32::test::NamedEffect;
+using kr32::test::Picture;
+using kr32::test::with;
+
+// The effects made of one read and one write a pixel.
+std::vector<NamedEffect> mappings() {
+    return {{"contrast", with(KR2Contrast, 150)},   {"exposure", with(KR2Exposure, 130)},
+            {"filter", with(KR2Filter, 0x336699)},  {"valrgb", with(KR2ValRGB, 2)},
+            {"greycol", with(KR2GreyCol, 3)},       {"greyscale", with(KR2GreyScale, 4)},
+            {"hard", with(KR2Hard, 1)},             {"mask", with(KR2Mask, 0x00FF00)},
+            {"medium", with(KR2Medium, 2)},         {"monochrome", with(KR2Monochrome, 0x123456)},
+            {"palette", with(KR2Palette, 5)},       {"webcolors", with(KR2WebColors)},
+            {"pastel", with(KR2Pastel)},            {"solarize", with(KR2Solarize, 2)},
+            {"special", with(KR2Special, 1)},       {"3dsystem", with(KR23DSystem, 2)},
+            {"evanescent", with(KR2Evanescent, 40)}, {"ghost", with(KR2Ghost, 5)},
+            {"soften", with(KR2Soften, 2)}};
+}
+
+}  // namespace
+
+TEST(WalkBounds, TheWalkStopsWhereTheDestinationEnds) {
+    for (const NamedEffect& e : mappings()) {
+        SCOPED_TRACE(e.name);
+        // Nothing to draw on: nothing walked, whatever the rectangle.
+        EXPECT_EQ(e.effect(0, 0, 0, 0, 65535, 65535), 0);
+        Picture whole(16, 16), huge(16, 16), moved(16, 16), moved_huge(16, 16);
+        for (Picture* p : {&whole, &huge, &moved, &moved_huge}) p->randomise(5);
+        // On the per-call path a rectangle 4096 times the surface leaves the
+        // pixels that one just covering it leaves, at its start and moved in.
+        kr32::test::on_reference_path([&] {
+            e.effect(whole.dc(), 0, 0, whole.dc(), 20, 20);
+            e.effect(huge.dc(), 0, 0, huge.dc(), 65535, 65535);
+            e.effect(moved.dc(), 3, 2, moved.dc(), 20, 20);
+            e.effect(moved_huge.dc(), 3, 2, moved_huge.dc(), 65535, 65535);
+        });
+        EXPECT_EQ(whole.pixels(), huge.pixels());
+        EXPECT_EQ(moved.pixels(), moved_huge.pixels());
+        // And as the fast path leaves them.
+        Picture fast(16, 16);
+        fast.randomise(5);
+        e.effect(fast.dc(), 3, 2, fast.dc(), 65535, 65535);
+        EXPECT_EQ(fast.pixels(), moved_huge.pixels());
+    }
+}
+
+TEST(WalkBounds, AShapedWindowIsWalkedWithinItsRegionsBox) {
+    // A window whose region is not a rectangle has no pixel view: the
+    // per-call walk runs, over the region's box only.
+    HWND window = CreateHostWindow(0, 0, 16, 16);
+    SetWindowRgn(window, CreateEllipticRgn(2, 2, 14, 12), 1);
+    HDC dc = GetDC(window);
+    Picture expect(16, 16);
+    expect.randomise(7);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) SetPixelV(dc, x, y, expect.at(x, y));
+    KR2GreyScale(dc, 0, 0, dc, 65535, 65535, 4);
+    HRGN shape = CreateEllipticRgn(2, 2, 14, 12);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            if (!PtInRegion(shape, x, y)) continue;
+            Picture one(1, 1);
+            one.put(0, 0, expect.at(x, y));
+            KR2GreyScale(one.dc(), 0, 0, one.dc(), 1, 1, 4);
+            EXPECT_EQ(GetPixel(dc, x, y), one.at(0, 0)) << x << "," << y;
+        }
+    DeleteObject(shape);
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
+}
