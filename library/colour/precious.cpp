@@ -50,7 +50,7 @@ KR32_EXPORT int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrc
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
-        walk_by_call(hDestDC, hSrcDC, r, n);
+        walk_by_call(hDestDC, hSrcDC, up_to_writable_end(hDestDC, r), n);
         return 0;
     }
     // The neighbour lies below or right of the pixel, so the walk reads it

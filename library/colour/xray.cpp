@@ -133,7 +133,7 @@ KR32_EXPORT int32_t KR2XRay(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
-        walk_by_call(hDestDC, hSrcDC, r, Num);
+        walk_by_call(hDestDC, hSrcDC, up_to_writable_end(hDestDC, r), Num);
         return 0;
     }
     const Rect w = intersect(r, d.clip());

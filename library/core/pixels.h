@@ -25,6 +25,19 @@ inline Rect writable_rect(HDC dc) {
     return {box.left, box.top, box.right, box.bottom};
 }
 
+// The walk rectangle without the columns right of, and the rows below, what
+// the destination can change. In a column-by-column walk whose every step
+// writes only at its own position, those steps write nothing and come after
+// every step that can (later in their column, or in a later column): the
+// walk leaves the same pixels without them. The rectangle's start stays, as
+// effects count their first column and row from it.
+inline Rect up_to_writable_end(HDC dest, Rect r) {
+    const Rect box = writable_rect(dest);
+    r.right = std::max(r.left, std::min(r.right, box.right));
+    r.bottom = std::max(r.top, std::min(r.bottom, box.bottom));
+    return r;
+}
+
 // The background or key colour some effects take: the pixel at absolute
 // position (1, 1) of a surface, not (0, 0) and not relative to the
 // rectangle, read once before the walk.

@@ -40,8 +40,9 @@ KR32_EXPORT int32_t KR2Emboss(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
         const CallPixels dc{hDestDC}, sc{hSrcDC};
-        for (int32_t x = r.left; x < r.right; ++x)
-            for (int32_t y = r.top; y < r.bottom; ++y) dc.set(x, y, relief(sc.get(x, y), sc.get(x + 1, y + 1)));
+        const Rect w = up_to_writable_end(hDestDC, r);
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y) dc.set(x, y, relief(sc.get(x, y), sc.get(x + 1, y + 1)));
         return 0;
     }
     // The lower-right neighbour is read before it is written, so an

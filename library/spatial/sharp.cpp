@@ -30,8 +30,9 @@ void run(HDC dest, HDC src, const Rect& r) {
     SurfaceView d(dest), s(src);
     if (!fast_path(d, s)) {
         const CallPixels dc{dest}, sc{src};
-        for (int32_t x = r.left; x < r.right; ++x)
-            for (int32_t y = r.top; y < r.bottom; ++y) dc.set(x, y, sharpen<N>(sc.get(x, y), sc.get(x - 1, y - 1)));
+        const Rect w = up_to_writable_end(dest, r);
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y) dc.set(x, y, sharpen<N>(sc.get(x, y), sc.get(x - 1, y - 1)));
         return;
     }
     // In place the upper-left neighbour is already sharpened (or lies

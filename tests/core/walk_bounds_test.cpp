@@ -27,10 +27,19 @@ std::vector<NamedEffect> mappings() {
             {"soften", with(KR2Soften, 2)}};
 }
 
+// Effects that read neighbours and write each pixel at its own place.
+std::vector<NamedEffect> neighbourhoods() {
+    return {{"emboss", with(KR2Emboss, 0x406080)}, {"sharp", with(KR2Sharp, 3)},
+            {"xray 1", with(KR2XRay, 1)},          {"xray 3", with(KR2XRay, 3)},
+            {"precious 1", with(KR2Precious, 1)},  {"precious 3", with(KR2Precious, 3)}};
+}
+
 }  // namespace
 
 TEST(WalkBounds, TheWalkStopsWhereTheDestinationEnds) {
-    for (const NamedEffect& e : mappings()) {
+    std::vector<NamedEffect> effects = mappings();
+    for (const NamedEffect& e : neighbourhoods()) effects.push_back(e);
+    for (const NamedEffect& e : effects) {
         SCOPED_TRACE(e.name);
         // Nothing to draw on: nothing walked, whatever the rectangle.
         EXPECT_EQ(e.effect(0, 0, 0, 0, 65535, 65535), 0);
