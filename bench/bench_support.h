@@ -51,6 +51,8 @@ void register_spatial_exports();
 void register_geometry_exports();
 // The transitions and the window region, timed per call.
 void register_window_benchmarks();
+// Calls with sizes far beyond their surfaces, timed per call.
+void register_hostile_calls();
 
 // Runs every registered benchmark, then prints for each export its
 // Mpixel/s, its fraction of the baseline loop and its multiple of the

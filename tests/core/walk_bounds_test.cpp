@@ -15,15 +15,24 @@ using kr32::test::with;
 
 // The effects made of one read and one write a pixel.
 std::vector<NamedEffect> mappings() {
-    return {{"contrast", with(KR2Contrast, 150)},   {"exposure", with(KR2Exposure, 130)},
-            {"filter", with(KR2Filter, 0x336699)},  {"valrgb", with(KR2ValRGB, 2)},
-            {"greycol", with(KR2GreyCol, 3)},       {"greyscale", with(KR2GreyScale, 4)},
-            {"hard", with(KR2Hard, 1)},             {"mask", with(KR2Mask, 0x00FF00)},
-            {"medium", with(KR2Medium, 2)},         {"monochrome", with(KR2Monochrome, 0x123456)},
-            {"palette", with(KR2Palette, 5)},       {"webcolors", with(KR2WebColors)},
-            {"pastel", with(KR2Pastel)},            {"solarize", with(KR2Solarize, 2)},
-            {"special", with(KR2Special, 1)},       {"3dsystem", with(KR23DSystem, 2)},
-            {"evanescent", with(KR2Evanescent, 40)}, {"ghost", with(KR2Ghost, 5)},
+    return {{"contrast", with(KR2Contrast, 150)},
+            {"exposure", with(KR2Exposure, 130)},
+            {"filter", with(KR2Filter, 0x336699)},
+            {"valrgb", with(KR2ValRGB, 2)},
+            {"greycol", with(KR2GreyCol, 3)},
+            {"greyscale", with(KR2GreyScale, 4)},
+            {"hard", with(KR2Hard, 1)},
+            {"mask", with(KR2Mask, 0x00FF00)},
+            {"medium", with(KR2Medium, 2)},
+            {"monochrome", with(KR2Monochrome, 0x123456)},
+            {"palette", with(KR2Palette, 5)},
+            {"webcolors", with(KR2WebColors)},
+            {"pastel", with(KR2Pastel)},
+            {"solarize", with(KR2Solarize, 2)},
+            {"special", with(KR2Special, 1)},
+            {"3dsystem", with(KR23DSystem, 2)},
+            {"evanescent", with(KR2Evanescent, 40)},
+            {"ghost", with(KR2Ghost, 5)},
             {"soften", with(KR2Soften, 2)}};
 }
 

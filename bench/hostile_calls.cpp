@@ -1,0 +1,52 @@
+// Calls whose arguments reach far beyond their surfaces (16 x 16 ones):
+// their cost must follow the surfaces, not the sizes given. Time per call.
+#include "bench_support.h"
+#include "korel32.h"
+
+namespace kr32::bench {
+
+namespace {
+
+struct Small {
+    HDC dc = CreateCompatibleDC(0);
+    Small() { SelectObject(dc, CreateCompatibleBitmap(dc, 16, 16)); }
+};
+
+// A 16 x 16 window shaped as an ellipse: no pixel view, so effects take
+// their per-call walks on it.
+struct ShapedWindow {
+    HWND window = CreateHostWindow(0, 0, 16, 16);
+    HDC dc = 0;
+    ShapedWindow() {
+        SetWindowRgn(window, CreateEllipticRgn(0, 0, 16, 16), 1);
+        dc = GetDC(window);
+    }
+};
+
+template <class Call>
+void per_call(benchmark::State& state, Call call) {
+    for (auto _ : state) call();
+}
+
+}  // namespace
+
+void register_hostile_calls() {
+    static Small s;
+    static ShapedWindow w;
+    auto add = [](const char* name, auto call) {
+        benchmark::RegisterBenchmark((std::string("hostile/") + name).c_str(), [call](benchmark::State& state) {
+            per_call(state, call);
+        })->Unit(benchmark::kMillisecond);
+    };
+    add("KR2GreyScale(0, 0, 0, 0, 65535, 65535, 4)", [] { KR2GreyScale(0, 0, 0, 0, 65535, 65535, 4); });
+    add("KR2Contrast(0, 0, 0, 0, 65535, 65535, 150)", [] { KR2Contrast(0, 0, 0, 0, 65535, 65535, 150); });
+    add("KR23DSystem(dc16, 65535, 65535, dc16, 65535, 65535, 1)",
+        [] { KR23DSystem(s.dc, 65535, 65535, s.dc, 65535, 65535, 1); });
+    add("KR2Emboss(0, 0, 0, 0, 65535, 65535, 0)", [] { KR2Emboss(0, 0, 0, 0, 65535, 65535, 0); });
+    add("KR2XRay(0, 0, 0, 0, 65535, 65535, 1)", [] { KR2XRay(0, 0, 0, 0, 65535, 65535, 1); });
+    add("KR2GreyScale(shaped16, 0, 0, shaped16, 65535, 65535, 4)",
+        [] { KR2GreyScale(w.dc, 0, 0, w.dc, 65535, 65535, 4); });
+    add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
+}
+
+}  // namespace kr32::bench
