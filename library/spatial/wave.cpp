@@ -69,7 +69,13 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     // 65536 like the 16-bit counters; the ends are L + W and T + H.
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     auto start = [Num](int32_t v) { return low16(static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(Num))); };
-    const Rect w{start(r.left), start(r.top), r.right, r.bottom};
+    Rect w{start(r.left), start(r.top), r.right, r.bottom};
+    if (w.empty()) return 0;
+    // Each column reads and writes only itself: the columns that the
+    // destination cannot show change nothing and are not walked.
+    const Rect box = writable_rect(hDestDC);
+    w.left = std::max(w.left, box.left);
+    w.right = std::min(w.right, box.right);
     if (w.empty()) return 0;
     std::vector<double> offset(static_cast<size_t>(w.width()));
     for (int32_t x = w.left; x < w.right; ++x) offset[static_cast<size_t>(x - w.left)] = std::sin(double(x)) * Num;
@@ -77,7 +83,12 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     int32_t to = 0;
     if (!fast_path(d, s)) {
         for (int32_t x = w.left; x < w.right; ++x) {
-            for (int32_t y = w.top; y < w.bottom; ++y) {
+            // Only the rows whose target can land on the destination (with a
+            // margin for the truncation): the others' writes are dropped.
+            const double o = offset[static_cast<size_t>(x - w.left)];
+            const auto y0 = static_cast<int32_t>(std::max<double>(w.top, std::floor(box.top + 3 - o) - 2));
+            const auto y1 = static_cast<int32_t>(std::min<double>(w.bottom, std::ceil(box.bottom + 3 - o) + 2));
+            for (int32_t y = y0; y < y1; ++y) {
                 const uint32_t c = GetPixel(hSrcDC, x, y);
                 if (target_row(offset[static_cast<size_t>(x - w.left)], y, to)) SetPixel(hDestDC, x, to, c);
             }

@@ -2,6 +2,7 @@
 // walked, and the pixels come out as the whole walk leaves them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "korel32.h"
@@ -95,4 +96,28 @@ TEST(WalkBounds, AShapedWindowIsWalkedWithinItsRegionsBox) {
     DeleteObject(shape);
     ReleaseDC(window, dc);
     DestroyHostWindow(window);
+}
+
+TEST(WalkBounds, AWaveThatStartsFarOutWalksOnlyTheColumnsItCanChange) {
+    // Left 65535 and Num 1: the walk starts at column and row 0 (the start
+    // counts modulo 65536) and runs to 65535 both ways.
+    for (bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "per call" : "fast");
+        Picture p(16, 16);
+        p.randomise(3);
+        // The stated walk, in place, on a copy of the pixels.
+        std::vector<uint32_t> expect = p.pixels();
+        auto at = [&](int32_t x, int32_t y) -> uint32_t& { return expect[static_cast<size_t>(y * 16 + x)]; };
+        for (int32_t x = 0; x < 16; ++x)
+            for (int32_t y = 0; y < 65535; ++y) {
+                const uint32_t c = y < 16 ? at(x, y) : 0xFFFFFFFFu;
+                const double t = std::trunc(std::sin(double(x)) * 1 + double(y - 3));
+                if (t >= 0 && t < 16) at(x, static_cast<int32_t>(t)) = c & 0x00FFFFFF;
+            }
+        if (reference)
+            kr32::test::on_reference_path([&] { KR2Wave(p.dc(), 65535, 65535, p.dc(), 1, 1, 1); });
+        else
+            KR2Wave(p.dc(), 65535, 65535, p.dc(), 1, 1, 1);
+        EXPECT_EQ(p.pixels(), expect);
+    }
 }
