@@ -38,11 +38,22 @@ void copy_displaced(const Pixels& d, const Pixels& s, int32_t x, int32_t y, int6
     d.set(x, y, reachable ? s.get(static_cast<int32_t>(sx), static_cast<int32_t>(sy)) : 0xFFFFFFFFu);
 }
 
-// The literal walk: one draw per pixel, column by column.
+// The literal walk: one draw per pixel, column by column. Only the pixels
+// inside `box` (what the destination can change) are visited: a step
+// outside writes nothing and its read changes nothing, so it only takes
+// its draw, and the draws of those steps are jumped over in runs.
 template <class Pixels>
-void diffuse_walk(const Pixels& d, const Pixels& s, const Walk& w, int32_t num) {
-    for (int32_t x = w.left; x < w.right; ++x)
-        for (int32_t y = w.top; y < w.bottom; ++y) copy_displaced(d, s, x, y, displacement(num, random_draw()));
+void diffuse_walk(const Pixels& d, const Pixels& s, const Walk& w, int32_t num, const Rect& box) {
+    const auto rows = static_cast<uint64_t>(w.bottom - w.top);
+    const int32_t x0 = std::clamp(box.left, w.left, w.right), x1 = std::clamp(box.right, x0, w.right);
+    const int32_t y0 = std::clamp(box.top, w.top, w.bottom), y1 = std::clamp(box.bottom, y0, w.bottom);
+    random_skip(static_cast<uint64_t>(x0 - w.left) * rows);
+    for (int32_t x = x0; x < x1; ++x) {
+        random_skip(static_cast<uint64_t>(y0 - w.top));
+        for (int32_t y = y0; y < y1; ++y) copy_displaced(d, s, x, y, displacement(num, random_draw()));
+        random_skip(static_cast<uint64_t>(w.bottom - y1));
+    }
+    random_skip(static_cast<uint64_t>(w.right - x1) * rows);
 }
 
 // The draws of pixels 0..n-1 of a row: pixel i's state is `base` taken
@@ -76,11 +87,11 @@ inline void displaced_row(uint32_t* __restrict out, const uint32_t* __restrict r
 
 using DisplacedRow = void (*)(uint32_t*, const uint32_t*, const int32_t*, const int32_t*, const int32_t*, int32_t,
                               int32_t);
-#define KR32_DISPLACED_ROW(M)                                                                                 \
-    KR32_VECTOR_CLONES void displaced_row_##M(uint32_t* __restrict out, const uint32_t* __restrict ring,        \
+#define KR32_DISPLACED_ROW(M)                                                                                    \
+    KR32_VECTOR_CLONES void displaced_row_##M(uint32_t* __restrict out, const uint32_t* __restrict ring,         \
                                               const int32_t* __restrict value, const int32_t* __restrict offset, \
-                                              const int32_t* __restrict draws, int32_t n, int32_t num) {          \
-        displaced_row<M>(out, ring, value, offset, draws, n, num);                                              \
+                                              const int32_t* __restrict draws, int32_t n, int32_t num) {         \
+        displaced_row<M>(out, ring, value, offset, draws, n, num);                                               \
     }
 KR32_DISPLACED_ROW(1)
 KR32_DISPLACED_ROW(2)
@@ -92,7 +103,7 @@ KR32_DISPLACED_ROW(7)
 KR32_DISPLACED_ROW(8)
 KR32_DISPLACED_ROW(9)
 #undef KR32_DISPLACED_ROW
-constexpr DisplacedRow kDisplacedRows[] = {nullptr,           displaced_row_1, displaced_row_2, displaced_row_3,
+constexpr DisplacedRow kDisplacedRows[] = {nullptr,         displaced_row_1, displaced_row_2, displaced_row_3,
                                            displaced_row_4, displaced_row_5, displaced_row_6, displaced_row_7,
                                            displaced_row_8, displaced_row_9};
 
@@ -101,20 +112,20 @@ constexpr DisplacedRow kDisplacedRows[] = {nullptr,           displaced_row_1, d
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
-                               int32_t SrcHeight, int32_t Num) {
+KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                               int32_t Num) {
     const Walk w = shortened(Left, Top, SrcWidth, SrcHeight, Num);
     if (w.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
-        diffuse_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, w, Num);
+        diffuse_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, w, Num, writable_rect(hDestDC));
         return 0;
     }
     d.mark_changed();
     if (Num < 0) {
         // Reads up and left of the pixel: in place they see earlier
         // writes, so the walk keeps its order.
-        diffuse_walk(ViewPixels{d}, ViewPixels{s}, w, Num);
+        diffuse_walk(ViewPixels{d}, ViewPixels{s}, w, Num, d.clip());
         return 0;
     }
     // Reads lie down and right (or on the pixel itself) and are never

@@ -68,7 +68,9 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     // The walk starts Num columns and rows in, the starts taken modulo
     // 65536 like the 16-bit counters; the ends are L + W and T + H.
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
-    auto start = [Num](int32_t v) { return low16(static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(Num))); };
+    auto start = [Num](int32_t v) {
+        return low16(static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(Num)));
+    };
     Rect w{start(r.left), start(r.top), r.right, r.bottom};
     if (w.empty()) return 0;
     // Each column reads and writes only itself: the columns that the

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "korel32.h"
+#include "random.h"
 #include "support/effects.h"
 
 namespace {
@@ -120,4 +121,58 @@ TEST(WalkBounds, AWaveThatStartsFarOutWalksOnlyTheColumnsItCanChange) {
             KR2Wave(p.dc(), 65535, 65535, p.dc(), 1, 1, 1);
         EXPECT_EQ(p.pixels(), expect);
     }
+}
+
+TEST(WalkBounds, DiffuseTakesTheDrawsOfTheStepsItSkips) {
+    // Reading up and left (Num < 0), the walk reaches 65535 x 65535 on a
+    // 16 x 16 picture: only the picture's pixels are visited, and the
+    // generator ends where the whole walk leaves it.
+    for (bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "per call" : "fast");
+        Picture p(16, 16);
+        p.randomise(11);
+        const std::vector<uint32_t> before = p.pixels();
+        uint32_t state_after = 0;
+        std::thread([&] {
+            if (reference)
+                kr32::test::on_reference_path([&] { KR2Diffuse(p.dc(), 0, 0, p.dc(), 16, 16, -65536); });
+            else
+                KR2Diffuse(p.dc(), 0, 0, p.dc(), 16, 16, -65536);
+            state_after = kr32::random_state();
+        }).join();
+        EXPECT_EQ(state_after, kr32::RandomJump::of(65535ull * 65535ull).apply(1));
+        // Pixel (x, y) takes draw x * 65535 + y: a displacement of 0 keeps
+        // it, any other reads far outside and writes white.
+        for (int32_t x = 0; x < 16; ++x)
+            for (int32_t y = 0; y < 16; ++y) {
+                const uint64_t k = static_cast<uint64_t>(x) * 65535 + static_cast<uint64_t>(y);
+                const int32_t draw = kr32::draw_of(kr32::RandomJump::of(k + 1).apply(1));
+                EXPECT_EQ(p.at(x, y), draw % 9 == 0 ? before[static_cast<size_t>(y * 16 + x)] : 0x00FFFFFFu)
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST(WalkBounds, DiffuseOnAShapedWindowTakesEveryDrawOfTheWalk) {
+    // A destination with no pixel view whose region's box starts inside the
+    // walk: the steps before, beside and after the box take their draws.
+    HWND window = CreateHostWindow(0, 0, 16, 16);
+    HRGN shape = CreateEllipticRgn(3, 2, 13, 14);
+    SetWindowRgn(window, shape, 1);
+    HDC dc = GetDC(window);
+    Picture plain(16, 16);
+    uint32_t shaped_state = 0, plain_state = 0;
+    std::thread([&] {
+        KR2Diffuse(dc, 0, 0, dc, 40, 30, 5);
+        shaped_state = kr32::random_state();
+    }).join();
+    std::thread([&] {
+        KR2Diffuse(plain.dc(), 0, 0, plain.dc(), 40, 30, 5);
+        plain_state = kr32::random_state();
+    }).join();
+    // (40 - 5) x (30 - 5) draws, one a step of the shortened walk.
+    EXPECT_EQ(shaped_state, kr32::RandomJump::of(35 * 25).apply(1));
+    EXPECT_EQ(plain_state, shaped_state);
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
 }
