@@ -48,6 +48,9 @@ void register_hostile_calls() {
         [] { KR2GreyScale(w.dc, 0, 0, w.dc, 65535, 65535, 4); });
     add("KR2Wave(dc16, 65535, 65535, dc16, 1, 1, 1)", [] { KR2Wave(s.dc, 65535, 65535, s.dc, 1, 1, 1); });
     add("KR2Diffuse(dc16, 0, 0, dc16, 16, 16, -65536)", [] { KR2Diffuse(s.dc, 0, 0, s.dc, 16, 16, -65536); });
+    add("KR2Papers(dc16, 0, 0, dc16, 65535, 65535, -1)", [] { KR2Papers(s.dc, 0, 0, s.dc, 65535, 65535, -1); });
+    add("KR2Blur(0, 65000, 0, 0, 1, 65535, -65536)", [] { KR2Blur(0, 65000, 0, 0, 1, 65535, -65536); });
+    add("KR2Blur(dc16, 0, 0, dc16, 65535, 65535, -3)", [] { KR2Blur(s.dc, 0, 0, s.dc, 65535, 65535, -3); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
 }
 

@@ -12,12 +12,17 @@ namespace {
 
 // Rows T, T + 2, ...; in each, x from the rectangle's last column down to
 // L + Num - 1 (not below 0), source (x, y) written at (x + Num, y).
-// Positions are 64-bit: Num is used whole.
+// Positions are 64-bit: Num is used whole. Each row reads and writes only
+// itself, and a step whose write misses `box` (what the destination can
+// change) changes nothing: only the rows and steps that write inside it are
+// taken, in their order.
 template <class Pixels>
-void blur_walk(const Pixels& d, const Pixels& s, const Rect& r, int32_t num) {
-    const int64_t low = std::max<int64_t>(int64_t{r.left} + num - 1, 0);
-    for (int32_t y = r.top; y < r.bottom; y += 2) {
-        for (int64_t x = int64_t{r.right} - 1; x >= low; --x) {
+void blur_walk(const Pixels& d, const Pixels& s, const Rect& r, int32_t num, const Rect& box) {
+    const int64_t low = std::max<int64_t>({int64_t{r.left} + num - 1, 0, int64_t{box.left} - num});
+    const int64_t high = std::min<int64_t>(int64_t{r.right} - 1, int64_t{box.right} - 1 - num);
+    const int32_t first_row = r.top + std::max(0, (box.top - r.top + 1) / 2 * 2);
+    for (int32_t y = first_row; y < std::min(r.bottom, box.bottom); y += 2) {
+        for (int64_t x = high; x >= low; --x) {
             const uint32_t c = s.get(static_cast<int32_t>(x), y);
             const int64_t to = x + num;
             if (to >= INT32_MIN && to <= INT32_MAX) d.set(static_cast<int32_t>(to), y, c);
@@ -36,13 +41,13 @@ KR32_EXPORT int32_t KR2Blur(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
-        blur_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, Num);
+        blur_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, Num, writable_rect(hDestDC));
         return 0;
     }
     d.mark_changed();
     if (Num < 0) {
         // Shifting left, an in-place row reads what it wrote: keep the walk.
-        blur_walk(ViewPixels{d}, ViewPixels{s}, r, Num);
+        blur_walk(ViewPixels{d}, ViewPixels{s}, r, Num, d.clip());
         return 0;
     }
     // Shifting right (or not at all), the row is read right to left ahead of

@@ -50,7 +50,8 @@ KR32_VECTOR_CLONES void papers_row(uint32_t* __restrict out, const uint32_t* __r
     // row; from there on they all read the cap column (or nothing, beyond
     // the span).
     const size_t split = static_cast<size_t>(std::clamp<int64_t>(int64_t{cap} - d, 0, static_cast<int64_t>(n)));
-    for (size_t i = 0; i < split; ++i) out[i] = papers(below[i], here[i + static_cast<size_t>(d)], below[i + static_cast<size_t>(d)]) & 0x00FFFFFFu;
+    for (size_t i = 0; i < split; ++i)
+        out[i] = papers(below[i], here[i + static_cast<size_t>(d)], below[i + static_cast<size_t>(d)]) & 0x00FFFFFFu;
     const bool reachable = cap < span;
     const uint32_t right = reachable ? here[cap] : 0xFFFFFFFFu, diagonal = reachable ? below[cap] : 0xFFFFFFFFu;
     for (size_t i = split; i < n; ++i) out[i] = papers(below[i], right, diagonal) & 0x00FFFFFFu;
@@ -61,8 +62,8 @@ KR32_VECTOR_CLONES void papers_row(uint32_t* __restrict out, const uint32_t* __r
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
-                              int32_t SrcHeight, int32_t Num) {
+KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                              int32_t Num) {
     // One draw per call, whatever the rectangle.
     const int64_t d = int64_t{random_draw() % 4} * Num;
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
@@ -70,13 +71,13 @@ KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
     const Offsets o{d, int64_t{low16(Left)} + low16(SrcWidth) - 1, int64_t{low16(Top)} + low16(SrcHeight) - 1};
     SurfaceView dv(hDestDC), sv(hSrcDC);
     if (!fast_path(dv, sv)) {
-        papers_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, r, o);
+        papers_walk(CallPixels{hDestDC}, CallPixels{hSrcDC}, up_to_writable_end(hDestDC, r), o);
         return 0;
     }
     dv.mark_changed();
     if (d < 0) {
         // Reads up and left: in place they see earlier writes; keep the walk.
-        papers_walk(ViewPixels{dv}, ViewPixels{sv}, r, o);
+        papers_walk(ViewPixels{dv}, ViewPixels{sv}, up_to_writable_end(hDestDC, r), o);
         return 0;
     }
     // Reads lie at or below and right of the pixel and are never written

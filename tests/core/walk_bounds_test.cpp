@@ -42,7 +42,9 @@ std::vector<NamedEffect> mappings() {
 std::vector<NamedEffect> neighbourhoods() {
     return {{"emboss", with(KR2Emboss, 0x406080)}, {"sharp", with(KR2Sharp, 3)},
             {"xray 1", with(KR2XRay, 1)},          {"xray 3", with(KR2XRay, 3)},
-            {"precious 1", with(KR2Precious, 1)},  {"precious 3", with(KR2Precious, 3)}};
+            {"precious 1", with(KR2Precious, 1)},  {"precious 3", with(KR2Precious, 3)},
+            {"blur -3", with(KR2Blur, -3)},        {"blur 4", with(KR2Blur, 4)},
+            {"papers -1", with(KR2Papers, -1)},    {"papers 2", with(KR2Papers, 2)}};
 }
 
 }  // namespace
@@ -58,18 +60,18 @@ TEST(WalkBounds, TheWalkStopsWhereTheDestinationEnds) {
         for (Picture* p : {&whole, &huge, &moved, &moved_huge}) p->randomise(5);
         // On the per-call path a rectangle 4096 times the surface leaves the
         // pixels that one just covering it leaves, at its start and moved in.
-        kr32::test::on_reference_path([&] {
-            e.effect(whole.dc(), 0, 0, whole.dc(), 20, 20);
-            e.effect(huge.dc(), 0, 0, huge.dc(), 65535, 65535);
-            e.effect(moved.dc(), 3, 2, moved.dc(), 20, 20);
-            e.effect(moved_huge.dc(), 3, 2, moved_huge.dc(), 65535, 65535);
-        });
+        // Each call on a fresh thread, so that random effects draw alike.
+        auto on_new_thread = [](auto call) { std::thread([&] { kr32::test::on_reference_path(call); }).join(); };
+        on_new_thread([&] { e.effect(whole.dc(), 0, 0, whole.dc(), 20, 20); });
+        on_new_thread([&] { e.effect(huge.dc(), 0, 0, huge.dc(), 65535, 65535); });
+        on_new_thread([&] { e.effect(moved.dc(), 3, 2, moved.dc(), 20, 20); });
+        on_new_thread([&] { e.effect(moved_huge.dc(), 3, 2, moved_huge.dc(), 65535, 65535); });
         EXPECT_EQ(whole.pixels(), huge.pixels());
         EXPECT_EQ(moved.pixels(), moved_huge.pixels());
         // And as the fast path leaves them.
         Picture fast(16, 16);
         fast.randomise(5);
-        e.effect(fast.dc(), 3, 2, fast.dc(), 65535, 65535);
+        std::thread([&] { e.effect(fast.dc(), 3, 2, fast.dc(), 65535, 65535); }).join();
         EXPECT_EQ(fast.pixels(), moved_huge.pixels());
     }
 }
