@@ -31,7 +31,7 @@ void per_call(benchmark::State& state, Call call) {
 }  // namespace
 
 void register_hostile_calls() {
-    static Small s;
+    static Small s, b;
     static ShapedWindow w;
     auto add = [](const char* name, auto call) {
         benchmark::RegisterBenchmark((std::string("hostile/") + name).c_str(), [call](benchmark::State& state) {
@@ -51,6 +51,8 @@ void register_hostile_calls() {
     add("KR2Papers(dc16, 0, 0, dc16, 65535, 65535, -1)", [] { KR2Papers(s.dc, 0, 0, s.dc, 65535, 65535, -1); });
     add("KR2Blur(0, 65000, 0, 0, 1, 65535, -65536)", [] { KR2Blur(0, 65000, 0, 0, 1, 65535, -65536); });
     add("KR2Blur(dc16, 0, 0, dc16, 65535, 65535, -3)", [] { KR2Blur(s.dc, 0, 0, s.dc, 65535, 65535, -3); });
+    add("KR2Mix(dc16, 0, 0, 40000, 40000, dcB16, 16, 16, 50)",
+        [] { KR2Mix(s.dc, 0, 0, 40000, 40000, b.dc, 16, 16, 50); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
 }
 

@@ -19,9 +19,7 @@ namespace {
 struct MixRule {
     int64_t num;
     uint32_t operator()(uint32_t a, uint32_t b) const {
-        auto ch = [this](int32_t x, int32_t y) {
-            return static_cast<int32_t>(x * (100 - num) / 100 + y * num / 100);
-        };
+        auto ch = [this](int32_t x, int32_t y) { return static_cast<int32_t>(x * (100 - num) / 100 + y * num / 100); };
         return rgb(ch(red(a), red(b)), ch(green(a), green(b)), ch(blue(a), blue(b)));
     }
 };
@@ -71,8 +69,10 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     for (int32_t y = w_rect.top; y < w_rect.bottom; ++y) {
         s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
         uint32_t* out = d.row(y) + w_rect.left;
-        if (keyed) blend_row(out, row.data(), row.size(), num, key);
-        else mix_row(out, row.data(), row.size(), num);
+        if (keyed)
+            blend_row(out, row.data(), row.size(), num, key);
+        else
+            mix_row(out, row.data(), row.size(), num);
     }
     d.mark_changed();
 }
@@ -92,11 +92,17 @@ KR32_EXPORT int32_t KR2Blend(HDC hDestDC, int32_t PtX, int32_t Pty, HDC hBmpDC, 
 
 KR32_EXPORT int32_t KR2Mix(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight, HDC hSrcDC,
                            int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
-    const int32_t dw = low16(DestWidth), dh = low16(DestHeight);
-    // The whole second picture stretched over the rectangle first.
-    ScratchSurface stretched(hSrcDC, dw, dh);
+    const int32_t left = low16(Left), top = low16(Top), dw = low16(DestWidth), dh = low16(DestHeight);
+    // The whole second picture is stretched over the rectangle first, then
+    // mixed in pixel by pixel. Only the part of the rectangle that the
+    // destination can show is made: the stretch places each pixel by the
+    // whole rectangle's size, so the part holds what the whole would there.
+    const Rect part = intersect({left, top, left + dw, top + dh}, writable_rect(hDestDC));
+    if (part.empty()) return 0;
+    ScratchSurface stretched(hSrcDC, part.width(), part.height());
     if (!stretched.ok()) return 0;
-    StretchBlt(stretched.dc(), 0, 0, dw, dh, hSrcDC, 0, 0, low16(SrcWidth), low16(SrcHeight), SRCCOPY);
-    mix_into(hDestDC, low16(Left), low16(Top), stretched.dc(), dw, dh, Num, false, 0);
+    StretchBlt(stretched.dc(), left - part.left, top - part.top, dw, dh, hSrcDC, 0, 0, low16(SrcWidth),
+               low16(SrcHeight), SRCCOPY);
+    mix_into(hDestDC, part.left, part.top, stretched.dc(), part.width(), part.height(), Num, false, 0);
     return 0;
 }

@@ -178,3 +178,22 @@ TEST(WalkBounds, DiffuseOnAShapedWindowTakesEveryDrawOfTheWalk) {
     ReleaseDC(window, dc);
     DestroyHostWindow(window);
 }
+
+TEST(WalkBounds, MixStretchesOnlyThePartItCanShow) {
+    // A 40000 x 40000 rectangle over a 16 x 16 picture: the 16 x 16 second
+    // picture enlarged 2500 times puts its pixel (0, 0) on every pixel the
+    // destination has, as a 1 x 1 picture of that colour would.
+    Picture second(16, 16), one(1, 1);
+    second.randomise(21);
+    one.put(0, 0, second.at(0, 0));
+    for (int32_t at : {0, 5}) {
+        SCOPED_TRACE(at);
+        Picture p(16, 16), expect(16, 16);
+        p.randomise(22);
+        expect.randomise(22);
+        KR2Mix(p.dc(), at, at, 40000, 40000, second.dc(), 16, 16, 50);
+        KR2Mix(expect.dc(), at, at, 16 - at, 16 - at, one.dc(), 1, 1, 50);
+        EXPECT_EQ(p.pixels(), expect.pixels());
+    }
+    EXPECT_EQ(KR2Mix(0, 0, 0, 40000, 40000, second.dc(), 16, 16, 50), 0);
+}
