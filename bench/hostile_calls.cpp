@@ -53,6 +53,8 @@ void register_hostile_calls() {
     add("KR2Blur(dc16, 0, 0, dc16, 65535, 65535, -3)", [] { KR2Blur(s.dc, 0, 0, s.dc, 65535, 65535, -3); });
     add("KR2Mix(dc16, 0, 0, 40000, 40000, dcB16, 16, 16, 50)",
         [] { KR2Mix(s.dc, 0, 0, 40000, 40000, b.dc, 16, 16, 50); });
+    add("KR2Invert(dc16, 0, 0, dc16, 65535, 65535)", [] { KR2Invert(s.dc, 0, 0, s.dc, 65535, 65535); });
+    add("KR2Flip(dc16, 0, 0, dc16, 65535, 65535, 4, 1)", [] { KR2Flip(s.dc, 0, 0, s.dc, 65535, 65535, 4, 1); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
 }
 

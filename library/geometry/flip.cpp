@@ -18,13 +18,26 @@ struct Mirror {
 
 bool mirror_for(int32_t num, int32_t l, int32_t t, int32_t w, int32_t h, Mirror& m) {
     switch (num) {
-        case 1: m = {l + w, -1, t, 1}; return true;      // horizontal
-        case 2: m = {l, 1, t + h, -1}; return true;      // vertical
-        case 3: m = {l + 2 * w, -1, t, 1}; return true;  // right
-        case 4: m = {l, -1, t, 1}; return true;          // left
-        case 5: m = {l, 1, t + 2 * h, -1}; return true;  // down
-        case 6: m = {l, 1, t, -1}; return true;          // up
-        default: return false;
+        case 1:
+            m = {l + w, -1, t, 1};
+            return true;  // horizontal
+        case 2:
+            m = {l, 1, t + h, -1};
+            return true;  // vertical
+        case 3:
+            m = {l + 2 * w, -1, t, 1};
+            return true;  // right
+        case 4:
+            m = {l, -1, t, 1};
+            return true;  // left
+        case 5:
+            m = {l, 1, t + 2 * h, -1};
+            return true;  // down
+        case 6:
+            m = {l, 1, t, -1};
+            return true;  // up
+        default:
+            return false;
     }
 }
 
@@ -55,18 +68,33 @@ KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     Mirror m;
     // Unknown directions and fill modes write nothing.
     if (!mirror_for(Num, l, t, w, h, m) || (FillMode != 1 && FillMode != 2)) return 0;
+    // Copy pixel (i, j) lands on (x0 + dx * i, y0 + dy * j): only the copy's
+    // columns and rows whose targets lie on what the destination can change
+    // are made; the others would land nowhere.
+    const Rect box = writable_rect(hDestDC);
+    auto range = [](int32_t start, int32_t step, int32_t n, int32_t lo, int32_t hi, int32_t& first, int32_t& last) {
+        if (step > 0)
+            first = std::max(0, lo - start), last = std::min(n, hi - start);
+        else
+            first = std::max(0, start - hi + 1), last = std::min(n, start - lo + 1);
+    };
+    int32_t i0, i1, j0, j1;
+    range(m.x0, m.dx, w, box.left, box.right, i0, i1);
+    range(m.y0, m.dy, h, box.top, box.bottom, j0, j1);
+    if (i0 >= i1 || j0 >= j1) return 0;
+    const int32_t cw = i1 - i0, ch = j1 - j0;
     // The copy is compatible with the destination; all reads come from it,
     // so source and destination may be one surface.
-    ScratchSurface copy(hDestDC, w, h);
+    ScratchSurface copy(hDestDC, cw, ch);
     if (!copy.ok()) return 0;
-    block_transfer(copy.dc(), 0, 0, w, h, hSrcDC, l, t, SRCCOPY);
+    block_transfer(copy.dc(), 0, 0, cw, ch, hSrcDC, l + i0, t + j0, SRCCOPY);
     const uint32_t key = reference_pixel(hDestDC);
     const bool keyed = FillMode == 2;
     SurfaceView d(hDestDC), c(copy.dc());
     if (!fast_path(d, c)) {
-        for (int32_t i = 0; i < w; ++i) {
-            for (int32_t j = 0; j < h; ++j) {
-                const uint32_t p = GetPixel(copy.dc(), i, j);
+        for (int32_t i = i0; i < i1; ++i) {
+            for (int32_t j = j0; j < j1; ++j) {
+                const uint32_t p = GetPixel(copy.dc(), i - i0, j - j0);
                 if (!keyed || p != key) SetPixelV(hDestDC, m.x0 + m.dx * i, m.y0 + m.dy * j, p);
             }
         }
@@ -75,23 +103,14 @@ KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     // Every copy pixel has a target of its own and reads come from the
     // copy: rows in any order give the literal result. Copy row j lands on
     // one destination row, its columns running forwards or backwards.
-    const Rect clip = d.clip();
-    for (int32_t j = 0; j < h; ++j) {
-        const int32_t y = m.y0 + m.dy * j;
-        if (y < clip.top || y >= clip.bottom) continue;
-        // Copy columns i whose target x = x0 + dx * i lies inside the clip.
-        int32_t i0, i1;
-        if (m.dx > 0) {
-            i0 = std::max(0, clip.left - m.x0), i1 = std::min(w, clip.right - m.x0);
-        } else {
-            i0 = std::max(0, m.x0 - clip.right + 1), i1 = std::min(w, m.x0 - clip.left + 1);
-        }
-        if (i0 >= i1) continue;
-        const uint32_t* in = c.row(j) + i0;
-        uint32_t* out = d.row(y) + (m.x0 + m.dx * i0);
-        const auto n = static_cast<size_t>(i1 - i0);
-        if (m.dx > 0) mirror_row<1>(out, in, n, keyed, key);
-        else mirror_row<-1>(out, in, n, keyed, key);
+    for (int32_t j = j0; j < j1; ++j) {
+        const uint32_t* in = c.row(j - j0);
+        uint32_t* out = d.row(m.y0 + m.dy * j) + (m.x0 + m.dx * i0);
+        const auto n = static_cast<size_t>(cw);
+        if (m.dx > 0)
+            mirror_row<1>(out, in, n, keyed, key);
+        else
+            mirror_row<-1>(out, in, n, keyed, key);
     }
     d.mark_changed();
     return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "korel32.h"
@@ -196,4 +197,30 @@ TEST(WalkBounds, MixStretchesOnlyThePartItCanShow) {
         EXPECT_EQ(p.pixels(), expect.pixels());
     }
     EXPECT_EQ(KR2Mix(0, 0, 0, 40000, 40000, second.dc(), 16, 16, 50), 0);
+}
+
+TEST(WalkBounds, ASmallDestinationGetsWhatALargeOneGetsOverItsPixels) {
+    // Between two surfaces, an effect that copies its rectangle aside first
+    // leaves on a 16 x 16 destination exactly what it leaves on the same
+    // pixels of a 400 x 400 one, where nothing of the copy is cut away.
+    std::vector<NamedEffect> effects = {{"invert", with(KR2Invert)}};
+    for (int32_t num = 1; num <= 6; ++num)
+        for (int32_t fill = 1; fill <= 2; ++fill)
+            effects.push_back({"flip " + std::to_string(num) + "/" + std::to_string(fill), with(KR2Flip, num, fill)});
+    Picture src(31, 29);
+    src.randomise(31);
+    for (const NamedEffect& e : effects) {
+        for (auto [l, t] : {std::pair{0, 0}, std::pair{2, 3}, std::pair{12, 9}}) {
+            SCOPED_TRACE(testing::Message() << e.name << " at " << l << "," << t);
+            Picture small(16, 16), large(400, 400);
+            small.randomise(32);
+            large.randomise(33);
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 16; ++x) large.put(x, y, small.at(x, y));
+            e.effect(small.dc(), l, t, src.dc(), 300, 300);
+            e.effect(large.dc(), l, t, src.dc(), 300, 300);
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(small.at(x, y), large.at(x, y)) << x << "," << y;
+        }
+    }
 }
