@@ -55,6 +55,7 @@ void register_hostile_calls() {
         [] { KR2Mix(s.dc, 0, 0, 40000, 40000, b.dc, 16, 16, 50); });
     add("KR2Invert(dc16, 0, 0, dc16, 65535, 65535)", [] { KR2Invert(s.dc, 0, 0, s.dc, 65535, 65535); });
     add("KR2Flip(dc16, 0, 0, dc16, 65535, 65535, 4, 1)", [] { KR2Flip(s.dc, 0, 0, s.dc, 65535, 65535, 4, 1); });
+    add("KR2Outline(dc16, 0, 0, dc16, 65535, 65535, 4)", [] { KR2Outline(s.dc, 0, 0, s.dc, 65535, 65535, 4); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
 }
 

@@ -25,9 +25,7 @@ struct Steps {
         : divisor(std::llabs(3 * int64_t{num})),
           magic(divisor > 765 ? 0 : static_cast<uint32_t>(((int64_t{1} << 21) + divisor - 1) / divisor)) {}
     int64_t literal(uint32_t c) const { return (red(c) + green(c) + blue(c)) / divisor; }
-    uint32_t operator()(uint32_t c) const {
-        return ((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255)) * magic >> 21;
-    }
+    uint32_t operator()(uint32_t c) const { return ((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255)) * magic >> 21; }
 };
 
 KR32_VECTOR_CLONES void steps_of(const uint32_t* __restrict px, size_t n, Steps steps, uint32_t* __restrict out) {
@@ -44,40 +42,41 @@ KR32_VECTOR_CLONES void contour_row(const uint32_t* __restrict cur, const uint32
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Outline(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
-                               int32_t SrcHeight, int32_t Num) {
+KR32_EXPORT int32_t KR2Outline(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                               int32_t Num) {
     if (Num == 0) return 0;  // no step: nothing drawn
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);
+    // The copy's pixels (x, y) for x, y >= 1 land at (l + x, t + y): only the
+    // part that lands on what the destination can change is made, with the
+    // column and row before it that its pixels are compared with.
+    const Rect out = intersect({l + 1, t + 1, l + w, t + h}, writable_rect(hDestDC));
+    if (out.empty()) return 0;
+    const int32_t ox = out.left - l - 1, oy = out.top - t - 1;  // the part's corner in the whole copy
+    const int32_t cw = out.width() + 1, ch = out.height() + 1;
     // Every read comes from a private copy, so an in-place run is safe; a
     // copy pixel whose source lies outside stays black.
-    ScratchSurface copy(hSrcDC, w, h);
+    ScratchSurface copy(hSrcDC, cw, ch);
     if (!copy.ok()) return 0;
-    block_transfer(copy.dc(), 0, 0, w, h, hSrcDC, l, t, SRCCOPY);
+    block_transfer(copy.dc(), 0, 0, cw, ch, hSrcDC, l + ox, t + oy, SRCCOPY);
     const Steps steps(Num);
     SurfaceView d(hDestDC), c(copy.dc());
     if (!fast_path(d, c)) {
         const CallPixels dc{hDestDC}, cc{copy.dc()};
-        for (int32_t x = 1; x < w; ++x) {
-            for (int32_t y = 1; y < h; ++y) {
-                const int64_t q = steps.literal(cc.get(x, y));
+        for (int32_t x = out.left - l; x < out.right - l; ++x) {
+            for (int32_t y = out.top - t; y < out.bottom - t; ++y) {
+                const int64_t q = steps.literal(cc.get(x - ox, y - oy));
                 dc.set(l + x, t + y, 0);
-                if (q == steps.literal(cc.get(x - 1, y)) && q == steps.literal(cc.get(x, y - 1)))
+                if (q == steps.literal(cc.get(x - 1 - ox, y - oy)) && q == steps.literal(cc.get(x - ox, y - 1 - oy)))
                     dc.set(l + x, t + y, 0x00FFFFFF);
             }
         }
         return 0;
     }
-    // The copy's pixels (x, y) for x, y >= 1 land at (l + x, t + y); only
-    // rows and columns whose destination lies inside the clip are made.
-    const Rect dc = d.clip();
-    const Rect out = intersect({l + 1, t + 1, l + w, t + h}, dc);
-    if (out.empty()) return 0;
-    const auto n = static_cast<size_t>(out.width()) + 1;  // with the column to the left
+    const auto n = static_cast<size_t>(cw);  // with the column to the left
     std::vector<uint32_t> up(n), cur(n);
-    const int32_t x0 = out.left - l - 1;  // copy column left of the first written one
-    steps_of(c.row(out.top - t - 1) + x0, n, steps, up.data());
+    steps_of(c.row(0), n, steps, up.data());
     for (int32_t y = out.top; y < out.bottom; ++y) {
-        steps_of(c.row(y - t) + x0, n, steps, cur.data());
+        steps_of(c.row(y - t - oy), n, steps, cur.data());
         contour_row(cur.data(), up.data(), n, d.row(y) + out.left);
         std::swap(up, cur);
     }

@@ -203,7 +203,7 @@ TEST(WalkBounds, ASmallDestinationGetsWhatALargeOneGetsOverItsPixels) {
     // Between two surfaces, an effect that copies its rectangle aside first
     // leaves on a 16 x 16 destination exactly what it leaves on the same
     // pixels of a 400 x 400 one, where nothing of the copy is cut away.
-    std::vector<NamedEffect> effects = {{"invert", with(KR2Invert)}};
+    std::vector<NamedEffect> effects = {{"invert", with(KR2Invert)}, {"outline 4", with(KR2Outline, 4)}};
     for (int32_t num = 1; num <= 6; ++num)
         for (int32_t fill = 1; fill <= 2; ++fill)
             effects.push_back({"flip " + std::to_string(num) + "/" + std::to_string(fill), with(KR2Flip, num, fill)});
