@@ -56,6 +56,8 @@ void register_hostile_calls() {
     add("KR2Invert(dc16, 0, 0, dc16, 65535, 65535)", [] { KR2Invert(s.dc, 0, 0, s.dc, 65535, 65535); });
     add("KR2Flip(dc16, 0, 0, dc16, 65535, 65535, 4, 1)", [] { KR2Flip(s.dc, 0, 0, s.dc, 65535, 65535, 4, 1); });
     add("KR2Outline(dc16, 0, 0, dc16, 65535, 65535, 4)", [] { KR2Outline(s.dc, 0, 0, s.dc, 65535, 65535, 4); });
+    add("KR2ZSave(dc16, window16, 0, 0, 65535, 65535)", [] { KR2ZSave(s.dc, w.window, 0, 0, 65535, 65535); });
+    add("KR2Magnify(shaped16, 8, 8, dc16, 0, 32767, 1)", [] { KR2Magnify(w.dc, 8, 8, s.dc, 0, 32767, 1); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
 }
 

@@ -37,8 +37,7 @@ void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, do
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Stretch(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum,
-                               double hNum) {
+KR32_EXPORT int32_t KR2Stretch(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum, double hNum) {
     scale(hDestDC, hSrcDC, SrcWidth, SrcHeight, wNum, hNum);
     return 0;
 }
@@ -86,11 +85,17 @@ KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC
         d.mark_changed();
         return 0;
     }
-    ScratchSurface enlarged(hSrcDC, s, s);
-    if (!enlarged.ok()) return 0;
     // The square around the point, enlarged Zoom times; then its centred
-    // window of the lens's size, over the point or at the origin.
-    StretchBlt(enlarged.dc(), 0, 0, s, s, hSrcDC, x0 - Ray, y0 - Ray, lens, lens, SRCCOPY);
-    BitBlt(hDestDC, to_x, to_y, lens, lens, enlarged.dc(), o, o, SRCCOPY);
+    // window of the lens's size, over the point or at the origin. Only the
+    // part of the window that the destination can change is made: the
+    // stretch places each pixel by the whole square's size, so the part
+    // holds what the whole square would there.
+    const Rect shown = intersect({to_x, to_y, to_x + lens, to_y + lens}, writable_rect(hDestDC));
+    if (shown.empty()) return 0;
+    ScratchSurface enlarged(hSrcDC, shown.width(), shown.height());
+    if (!enlarged.ok()) return 0;
+    StretchBlt(enlarged.dc(), -(o + shown.left - to_x), -(o + shown.top - to_y), s, s, hSrcDC, x0 - Ray, y0 - Ray, lens,
+               lens, SRCCOPY);
+    BitBlt(hDestDC, shown.left, shown.top, shown.width(), shown.height(), enlarged.dc(), 0, 0, SRCCOPY);
     return 0;
 }

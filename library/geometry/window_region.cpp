@@ -54,13 +54,14 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
             // taken away per run.
             shape = CreateRectRgn(0, 0, w, h);
             bool changed = false;
-            scan_runs(w, h, key, [dc](int32_t x, int32_t y) { return GetPixel(dc, x, y); },
-                      [&](int32_t left, int32_t right, int32_t y) {
-                          const HRGN run = CreateRectRgn(left, y, right, y + 1);
-                          CombineRgn(shape, shape, run, RGN_DIFF);
-                          DeleteObject(run);
-                          changed = true;
-                      });
+            scan_runs(
+                w, h, key, [dc](int32_t x, int32_t y) { return GetPixel(dc, x, y); },
+                [&](int32_t left, int32_t right, int32_t y) {
+                    const HRGN run = CreateRectRgn(left, y, right, y + 1);
+                    CombineRgn(shape, shape, run, RGN_DIFF);
+                    DeleteObject(run);
+                    changed = true;
+                });
             if (!changed) {
                 DeleteObject(shape);
                 shape = 0;
@@ -79,12 +80,13 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
                 DeleteObject(holes);
                 runs.clear();
             };
-            scan_runs(w, h, key, [&view](int32_t x, int32_t y) { return view.get(x, y); },
-                      [&](int32_t left, int32_t right, int32_t y) {
-                          if (y != row) take_row();
-                          row = y;
-                          runs.push_back({left, y, right, y + 1});
-                      });
+            scan_runs(
+                w, h, key, [&view](int32_t x, int32_t y) { return view.get(x, y); },
+                [&](int32_t left, int32_t right, int32_t y) {
+                    if (y != row) take_row();
+                    row = y;
+                    runs.push_back({left, y, right, y + 1});
+                });
             take_row();
         }
     }
@@ -103,12 +105,20 @@ KR32_EXPORT int32_t KR2ZSave(HDC hDestDC, HWND hSrcHwnd, int32_t PtX, int32_t Pt
     // the window is unknown).
     POINT at{low16(PtX), low16(PtY)};
     ClientToScreen(hSrcHwnd, &at);
-    {
-        ScratchSurface block(screen, w, h);
+    // Painted at the screen coordinates of the point, not at (PtX, PtY): only
+    // the part that the destination can change is taken from the screen (a
+    // pixel the screen does not have stays the block's black there).
+    const Rect box = writable_rect(hDestDC);
+    const int64_t left = std::max<int64_t>(at.x, box.left), top = std::max<int64_t>(at.y, box.top);
+    const int64_t right = std::min<int64_t>(int64_t{at.x} + w, box.right);
+    const int64_t bottom = std::min<int64_t>(int64_t{at.y} + h, box.bottom);
+    if (left < right && top < bottom) {
+        const auto x = static_cast<int32_t>(left), y = static_cast<int32_t>(top);
+        const auto bw = static_cast<int32_t>(right - left), bh = static_cast<int32_t>(bottom - top);
+        ScratchSurface block(screen, bw, bh);
         if (block.ok()) {
-            BitBlt(block.dc(), 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
-            // Painted at the screen coordinates of the point, not at (PtX, PtY).
-            BitBlt(hDestDC, at.x, at.y, w, h, block.dc(), 0, 0, SRCCOPY);
+            BitBlt(block.dc(), 0, 0, bw, bh, screen, x, y, SRCCOPY);
+            BitBlt(hDestDC, x, y, bw, bh, block.dc(), 0, 0, SRCCOPY);
         }
     }
     ReleaseDC(0, screen);

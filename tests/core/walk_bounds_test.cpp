@@ -224,3 +224,32 @@ TEST(WalkBounds, ASmallDestinationGetsWhatALargeOneGetsOverItsPixels) {
         }
     }
 }
+
+TEST(WalkBounds, ScreenCapturesAndLensesMakeOnlyWhatTheyShow) {
+    HWND window = CreateHostWindow(0, 0, 16, 16);
+    HDC window_dc = GetDC(window);
+    Picture pattern(16, 16);
+    pattern.randomise(41);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) SetPixelV(window_dc, x, y, pattern.at(x, y));
+    Picture huge(16, 16), exact(16, 16);
+    KR2ZSave(huge.dc(), window, 0, 0, 65535, 65535);
+    KR2ZSave(exact.dc(), window, 0, 0, 16, 16);
+    EXPECT_EQ(huge.pixels(), exact.pixels());
+    EXPECT_EQ(huge.pixels(), pattern.pixels());
+    // A lens of side 65534 over a surface without a pixel view (the screen):
+    // the part over the screen is what a memory surface of the screen's
+    // size gets on the fast path.
+    HDC screen = GetDC(0);
+    const int32_t sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    Picture screen_copy(sw, sh);
+    BitBlt(screen_copy.dc(), 0, 0, sw, sh, screen, 0, 0, SRCCOPY);
+    KR2Magnify(screen, 8, 8, window_dc, 0, 32767, 1);
+    KR2Magnify(screen_copy.dc(), 8, 8, window_dc, 0, 32767, 1);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(GetPixel(screen, x, y), screen_copy.at(x, y)) << x << "," << y;
+    EXPECT_EQ(KR2Magnify(0xBAD, 8, 8, window_dc, 0, 32767, 1), 0);
+    ReleaseDC(0, screen);
+    ReleaseDC(window, window_dc);
+    DestroyHostWindow(window);
+}
