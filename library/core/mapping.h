@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "clones.h"
 #include "colour.h"
 #include "frame.h"
 #include "pixels.h"
@@ -52,7 +53,6 @@ struct MappingRows {
     void (*copy)(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n, const Map& map);
 };
 
-#define KR32_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 // Defines `name`, the MappingRows of Map, with loops the compiler vectorises
 // for each instruction set and picks among at load time. The map is copied

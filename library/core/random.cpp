@@ -1,5 +1,7 @@
 #include "random.h"
 
+#include "clones.h"
+
 namespace kr32 {
 
 namespace {
@@ -33,7 +35,7 @@ namespace {
 // Draws whole groups of kLanes from `s`; returns how many were made. (A
 // clone set of its own: clones of an exported-looking function would
 // escape the library's hidden visibility.)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+KR32_VECTOR_CLONES
 size_t draw_in_lanes(uint32_t& s, int32_t* out, size_t n) {
     if (n < kLanes) return 0;
     // lanes[j] is the state after draw i + j.

@@ -24,7 +24,10 @@
  *     gives CLR_INVALID (0xFFFFFFFF); writes there are ignored.
  *   - Coordinates are not wrapped: (65539, 0) is outside a 100-pixel surface.
  *   - All functions may be called from any thread; one surface must not be
- *     used by two threads at the same time.
+ *     used by two threads at the same time. The screen and the windows on
+ *     it count as one surface: while a thread draws on a window, no other
+ *     thread reads the screen (and the reverse). Windows apart from the
+ *     screen, and memory surfaces, may be drawn on by a thread each.
  */
 #ifndef KR32_PLATFORM_H
 #define KR32_PLATFORM_H

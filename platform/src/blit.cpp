@@ -8,6 +8,14 @@
 
 using namespace kr32::platform;
 
+// One copy per instruction set, picked at load time; none in a
+// ThreadSanitizer build, whose runtime is not ready for the pickers.
+#ifdef KR32_NO_VECTOR_CLONES
+#define KR32_PLATFORM_CLONES
+#else
+#define KR32_PLATFORM_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+
 namespace {
 
 // A copy of the source pixels a transfer needs, taken before anything is
@@ -322,7 +330,7 @@ struct ColumnRuns {
 
 // One doubling step: y[i] = x[i] op x[i - step] where pixel i lies at least
 // `step` into its run, else x[i].
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+KR32_PLATFORM_CLONES
 void doubling_step(const uint32_t* __restrict x, uint32_t* __restrict y, const int32_t* __restrict offset, size_t n,
                    int32_t step, bool and_op) {
     const auto s = static_cast<size_t>(step);

@@ -1,6 +1,7 @@
 // Host windows, their surfaces and regions, the screen and the change listener.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "kr32_platform.h"
@@ -226,4 +227,42 @@ TEST_F(Window, TheClipBoxIsWhatADrawingCanChange) {
     DestroyHostWindow(off);
     ReleaseDC(0, screen);
     ReleaseDC(window, dc);
+}
+
+TEST_F(Window, ThreadsDrawOnTheirOwnWindowsAndSurfacesAtOnce) {
+    // What may run side by side (the ThreadSanitizer run checks it): each
+    // thread its own window or memory surface, no thread reading the screen.
+    HWND second = CreateHostWindow(300, 300, 20, 10);
+    auto draw = [](HDC dc, uint32_t colour) {
+        for (int round = 0; round < 200; ++round) {
+            for (int32_t x = 0; x < 20; ++x) SetPixelV(dc, x, round % 10, colour + static_cast<uint32_t>(round));
+            BitBlt(dc, 0, 0, 20, 5, dc, 0, 5, SRCINVERT);
+        }
+    };
+    HDC a = GetDC(window), b = GetDC(second);
+    HDC memory = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, 20, 10);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    std::thread first([&] { draw(a, 0x100); });
+    std::thread other([&] { draw(b, 0x200); });
+    std::thread third([&] { draw(memory, 0x300); });
+    first.join();
+    other.join();
+    third.join();
+    // Each surface ends as it would drawn alone.
+    HDC alone = CreateCompatibleDC(0);
+    HBITMAP alone_bitmap = CreateCompatibleBitmap(alone, 20, 10);
+    HGDIOBJ alone_old = SelectObject(alone, alone_bitmap);
+    draw(alone, 0x200);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(GetPixel(b, x, y), GetPixel(alone, x, y));
+    SelectObject(alone, alone_old);
+    DeleteDC(alone);
+    DeleteObject(alone_bitmap);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    ReleaseDC(window, a);
+    ReleaseDC(second, b);
+    DestroyHostWindow(second);
 }
