@@ -1,6 +1,7 @@
 // KR2TileBmp and KR2Texture: the destination covered with copies of a bitmap.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "export.h"
 #include "frame.h"
@@ -30,6 +31,40 @@ KR32_VECTOR_CLONES void and_row(uint32_t* __restrict out, const uint32_t* __rest
     for (size_t i = 0; i < n; ++i) out[i] &= tile[i];
 }
 
+// Between two surfaces, tile (i, j) copies the bitmap's DW x DH block, cut
+// to the bitmap, to (BW * i, BH * j), and the last tile over a pixel
+// decides it: along x, the largest i <= DW / BW with x - BW * i on the
+// block's columns (a smaller i gives a larger offset, so if the largest
+// misses the block every other does too), and likewise along y. Each pixel
+// is computed once from its tile's offsets, whatever the number of tiles.
+int32_t last_tile_offset(int32_t x, int32_t step, int64_t last_tile, int32_t lo, int32_t hi) {
+    if (x < lo) return -1;
+    const int64_t i = std::min<int64_t>(last_tile, (int64_t{x} - lo) / step);
+    const int64_t a = x - int64_t{step} * i;
+    return a < hi ? static_cast<int32_t>(a) : -1;
+}
+
+void copy_last_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh, int32_t bw, int32_t bh) {
+    const Rect dc = d.clip(), bc = b.clip();
+    const int32_t lo_x = std::max(0, bc.left), hi_x = std::min(dw, bc.right);
+    const int32_t lo_y = std::max(0, bc.top), hi_y = std::min(dh, bc.bottom);
+    if (dc.empty()) return;
+    std::vector<int32_t> column(static_cast<size_t>(dc.width()));
+    for (int32_t x = dc.left; x < dc.right; ++x)
+        column[static_cast<size_t>(x - dc.left)] = last_tile_offset(x, bw, dw / bw, lo_x, hi_x);
+    for (int32_t y = dc.top; y < dc.bottom; ++y) {
+        const int32_t row = last_tile_offset(y, bh, dh / bh, lo_y, hi_y);
+        if (row < 0) continue;
+        const uint32_t* source = b.row(row);
+        uint32_t* out = d.row(y);
+        for (int32_t x = dc.left; x < dc.right; ++x) {
+            const int32_t a = column[static_cast<size_t>(x - dc.left)];
+            if (a >= 0) out[x] = source[a];
+        }
+    }
+    d.mark_changed();
+}
+
 void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw, int32_t bh, DWORD rop) {
     if (bw == 0 || bh == 0) return;
     const int32_t dw = low16(dest_width), dh = low16(dest_height);
@@ -39,8 +74,12 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
     // (x mod BW, y mod BH), copied or ANDed once: the last tile over it is
     // its only tile. Any other bitmap surface takes the block copies.
     const Rect bc = b.usable() ? b.clip() : Rect{};
-    const bool exact = fast_path(d, b) && bw > 0 && bh > 0 &&
-                       bc.left == 0 && bc.top == 0 && bc.right == bw && bc.bottom == bh && d.row(0) != b.row(0);
+    const bool exact = fast_path(d, b) && bw > 0 && bh > 0 && bc.left == 0 && bc.top == 0 && bc.right == bw &&
+                       bc.bottom == bh && d.row(0) != b.row(0);
+    if (!exact && rop == SRCCOPY && fast_path(d, b) && bw > 0 && bh > 0 && d.row(0) != b.row(0)) {
+        copy_last_tiles(d, b, dw, dh, bw, bh);
+        return;
+    }
     if (!exact) {
         tile_by_blocks(dest, dw, dh, bmp, bw, bh, rop);
         return;
@@ -56,8 +95,10 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
         uint32_t* out = d.row(y);
         for (int32_t x0 = w.left - w.left % bw; x0 < w.right; x0 += bw) {
             const int32_t a = std::max(x0, w.left), e = std::min(x0 + bw, w.right);
-            if (rop == SRCCOPY) std::copy(source + (a - x0), source + (e - x0), out + a);
-            else and_row(out + a, source + (a - x0), static_cast<size_t>(e - a));
+            if (rop == SRCCOPY)
+                std::copy(source + (a - x0), source + (e - x0), out + a);
+            else
+                and_row(out + a, source + (a - x0), static_cast<size_t>(e - a));
         }
     }
     d.mark_changed();

@@ -253,3 +253,25 @@ TEST(WalkBounds, ScreenCapturesAndLensesMakeOnlyWhatTheyShow) {
     ReleaseDC(window, window_dc);
     DestroyHostWindow(window);
 }
+
+TEST(WalkBounds, TilesFromALargerBitmapAreComputedPixelByPixel) {
+    // Each tile copies the bitmap's DW x DH block; with a bitmap larger than
+    // a step the tiles overlap and the last one over a pixel wins. Computed
+    // directly, as the block copies leave it.
+    struct Case {
+        int32_t dw, dh, bw, bh;
+    };
+    const Case cases[] = {{50, 40, 7, 5},  {37, 23, 1, 1}, {36, 22, 31, 29},
+                          {20, 60, 40, 3}, {3, 4, 5, 6},   {80, 80, 16, 9}};
+    Picture bitmap(31, 29);
+    bitmap.randomise(51);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dw << "x" << c.dh << " step " << c.bw << "x" << c.bh);
+        Picture fast(37, 23), slow(37, 23);
+        fast.randomise(52);
+        slow.randomise(52);
+        KR2TileBmp(fast.dc(), c.dw, c.dh, bitmap.dc(), c.bw, c.bh);
+        kr32::test::on_reference_path([&] { KR2TileBmp(slow.dc(), c.dw, c.dh, bitmap.dc(), c.bw, c.bh); });
+        EXPECT_EQ(fast.pixels(), slow.pixels());
+    }
+}
