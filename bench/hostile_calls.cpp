@@ -59,6 +59,7 @@ void register_hostile_calls() {
     add("KR2ZSave(dc16, window16, 0, 0, 65535, 65535)", [] { KR2ZSave(s.dc, w.window, 0, 0, 65535, 65535); });
     add("KR2Magnify(shaped16, 8, 8, dc16, 0, 32767, 1)", [] { KR2Magnify(w.dc, 8, 8, s.dc, 0, 32767, 1); });
     add("KR2TileBmp(dc16, 65535, 65535, dcB16, 1, 1)", [] { KR2TileBmp(s.dc, 65535, 65535, b.dc, 1, 1); });
+    add("KR2Texture(dc16, 65535, 65535, dcB16, 1, 1)", [] { KR2Texture(s.dc, 65535, 65535, b.dc, 1, 1); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
 }
 

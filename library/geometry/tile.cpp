@@ -65,6 +65,122 @@ void copy_last_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t d
     d.mark_changed();
 }
 
+// The tiles over a pixel along one axis: tile i puts the block's offset
+// x - step * i there, for i in [first, last]; none when first > last.
+struct Tiles {
+    int64_t first, last;
+};
+Tiles tiles_over(int32_t x, int32_t step, int64_t last_tile, int32_t lo, int32_t hi) {
+    if (x < lo) return {1, 0};
+    const int64_t last = std::min<int64_t>(last_tile, (int64_t{x} - lo) / step);
+    // first: the smallest i with x - step * i < hi.
+    const int64_t over = int64_t{x} - hi + 1;
+    const int64_t first = std::max<int64_t>(0, over <= 0 ? 0 : (over + step - 1) / step);
+    return {first, last};
+}
+
+// An AND over a window of a sequence whose ends only move forwards: two
+// stacks, each value pushed and popped once.
+class SlidingAnd {
+public:
+    void push(uint32_t v) {
+        in_.push_back(v);
+        in_and_ &= v;
+    }
+    void pop() {
+        if (out_.empty()) {
+            uint32_t acc = ~0u;
+            for (auto it = in_.rbegin(); it != in_.rend(); ++it) out_.push_back(acc &= *it);
+            in_.clear();
+            in_and_ = ~0u;
+        }
+        out_.pop_back();
+    }
+    uint32_t value() const { return (out_.empty() ? ~0u : out_.back()) & in_and_; }
+    void clear() {
+        in_.clear();
+        out_.clear();
+        in_and_ = ~0u;
+    }
+
+private:
+    std::vector<uint32_t> in_, out_;
+    uint32_t in_and_ = ~0u;
+};
+
+// For each pixel i of `at` (ascending within each residue class mod step),
+// the AND of value(k) over the offsets k = at[i] - step * t, t in its tiles'
+// range, or nothing (has[i] = 0) where no tile covers it. The offsets of one
+// residue class move forwards together, so each class is one sliding window.
+template <class Value>
+void and_over_tiles(const std::vector<int32_t>& at, int32_t step, int64_t last_tile, int32_t lo, int32_t hi,
+                    Value value, std::vector<uint32_t>& out, std::vector<uint8_t>& has) {
+    const size_t n = at.size();
+    out.assign(n, ~0u);
+    has.assign(n, 0);
+    SlidingAnd window;
+    for (int32_t r = 0; r < step && static_cast<size_t>(r) < n; ++r) {
+        window.clear();
+        int64_t low = 0, high = -1;  // offsets in the window: low, low + step, ..., high
+        for (size_t i = static_cast<size_t>(r); i < n; i += static_cast<size_t>(step)) {
+            const Tiles t = tiles_over(at[i], step, last_tile, lo, hi);
+            if (t.first > t.last) continue;
+            const int64_t a_low = at[i] - step * t.last, a_high = at[i] - step * t.first;
+            if (high < low || a_low > high) {  // a fresh window
+                window.clear();
+                low = a_low;
+                high = a_low - step;
+            }
+            for (; high < a_high; high += step) window.push(value(static_cast<int32_t>(high + step)));
+            for (; low < a_low; low += step) window.pop();
+            out[i] = window.value();
+            has[i] = 1;
+        }
+    }
+}
+
+// Between two surfaces, KR2Texture ANDs every tile over a pixel into it;
+// the order does not matter, so each pixel takes the AND over the block
+// offsets of its tiles along x and along y at once.
+void and_all_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh, int32_t bw, int32_t bh) {
+    const Rect dc = d.clip(), bc = b.clip();
+    const int32_t lo_x = std::max(0, bc.left), hi_x = std::min(dw, bc.right);
+    const int32_t lo_y = std::max(0, bc.top), hi_y = std::min(dh, bc.bottom);
+    if (dc.empty() || lo_x >= hi_x || lo_y >= hi_y) return;
+    // Destination columns, in residue classes mod BW, each ascending.
+    std::vector<int32_t> columns(static_cast<size_t>(dc.width()));
+    for (int32_t x = dc.left; x < dc.right; ++x) columns[static_cast<size_t>(x - dc.left)] = x;
+    // The columns start at dc.left: class r holds indices r, r + BW, ...
+    // (one residue class each), as and_over_tiles walks them.
+    std::vector<uint32_t> across;
+    std::vector<uint8_t> has_across;
+    // Per bitmap row: the AND along x for every destination column.
+    const size_t rows = static_cast<size_t>(hi_y - lo_y);
+    std::vector<uint32_t> along_x(rows * columns.size());
+    std::vector<uint8_t> column_covered;
+    for (int32_t row = lo_y; row < hi_y; ++row) {
+        const uint32_t* source = b.row(row);
+        and_over_tiles(
+            columns, bw, dw / bw, lo_x, hi_x, [source](int32_t a) { return source[a]; }, across, column_covered);
+        std::copy(across.begin(), across.end(),
+                  along_x.begin() + static_cast<ptrdiff_t>((row - lo_y) * columns.size()));
+    }
+    std::vector<int32_t> dest_rows(static_cast<size_t>(dc.height()));
+    for (int32_t y = dc.top; y < dc.bottom; ++y) dest_rows[static_cast<size_t>(y - dc.top)] = y;
+    std::vector<uint32_t> down;
+    std::vector<uint8_t> row_covered;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (!column_covered[c]) continue;
+        and_over_tiles(
+            dest_rows, bh, dh / bh, lo_y, hi_y,
+            [&](int32_t row) { return along_x[static_cast<size_t>(row - lo_y) * columns.size() + c]; }, down,
+            row_covered);
+        for (size_t i = 0; i < dest_rows.size(); ++i)
+            if (row_covered[i]) d.row(dest_rows[i])[columns[c]] &= down[i] & 0x00FFFFFFu;
+    }
+    d.mark_changed();
+}
+
 void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw, int32_t bh, DWORD rop) {
     if (bw == 0 || bh == 0) return;
     const int32_t dw = low16(dest_width), dh = low16(dest_height);
@@ -76,8 +192,11 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
     const Rect bc = b.usable() ? b.clip() : Rect{};
     const bool exact = fast_path(d, b) && bw > 0 && bh > 0 && bc.left == 0 && bc.top == 0 && bc.right == bw &&
                        bc.bottom == bh && d.row(0) != b.row(0);
-    if (!exact && rop == SRCCOPY && fast_path(d, b) && bw > 0 && bh > 0 && d.row(0) != b.row(0)) {
-        copy_last_tiles(d, b, dw, dh, bw, bh);
+    if (!exact && fast_path(d, b) && bw > 0 && bh > 0 && d.row(0) != b.row(0)) {
+        if (rop == SRCCOPY)
+            copy_last_tiles(d, b, dw, dh, bw, bh);
+        else
+            and_all_tiles(d, b, dw, dh, bw, bh);
         return;
     }
     if (!exact) {

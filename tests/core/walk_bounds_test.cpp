@@ -254,24 +254,30 @@ TEST(WalkBounds, ScreenCapturesAndLensesMakeOnlyWhatTheyShow) {
     DestroyHostWindow(window);
 }
 
-TEST(WalkBounds, TilesFromALargerBitmapAreComputedPixelByPixel) {
-    // Each tile copies the bitmap's DW x DH block; with a bitmap larger than
-    // a step the tiles overlap and the last one over a pixel wins. Computed
-    // directly, as the block copies leave it.
+TEST(WalkBounds, TilesAndTexturesFromALargerBitmapAreComputedPixelByPixel) {
+    // Each tile copies (or ANDs) the bitmap's DW x DH block; with a bitmap
+    // larger than a step the tiles overlap: the last one over a pixel wins,
+    // or every one is ANDed in. Computed directly, as the block copies leave
+    // it.
     struct Case {
         int32_t dw, dh, bw, bh;
     };
     const Case cases[] = {{50, 40, 7, 5},  {37, 23, 1, 1}, {36, 22, 31, 29},
                           {20, 60, 40, 3}, {3, 4, 5, 6},   {80, 80, 16, 9}};
     Picture bitmap(31, 29);
+    // Mostly light pixels, so that the ANDs of textures do not all end black.
     bitmap.randomise(51);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dw << "x" << c.dh << " step " << c.bw << "x" << c.bh);
-        Picture fast(37, 23), slow(37, 23);
-        fast.randomise(52);
-        slow.randomise(52);
-        KR2TileBmp(fast.dc(), c.dw, c.dh, bitmap.dc(), c.bw, c.bh);
-        kr32::test::on_reference_path([&] { KR2TileBmp(slow.dc(), c.dw, c.dh, bitmap.dc(), c.bw, c.bh); });
-        EXPECT_EQ(fast.pixels(), slow.pixels());
+    for (int32_t y = 0; y < 29; ++y)
+        for (int32_t x = 0; x < 31; ++x) bitmap.put(x, y, bitmap.at(x, y) | ((x * 7 + y * 3) % 5 ? 0xF0F0F0u : 0u));
+    for (auto [name, effect] : {std::pair{"tile", &KR2TileBmp}, std::pair{"texture", &KR2Texture}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << " " << c.dw << "x" << c.dh << " step " << c.bw << "x" << c.bh);
+            Picture fast(37, 23), slow(37, 23);
+            fast.randomise(52);
+            slow.randomise(52);
+            effect(fast.dc(), c.dw, c.dh, bitmap.dc(), c.bw, c.bh);
+            kr32::test::on_reference_path([&] { effect(slow.dc(), c.dw, c.dh, bitmap.dc(), c.bw, c.bh); });
+            EXPECT_EQ(fast.pixels(), slow.pixels());
+        }
     }
 }
