@@ -15,7 +15,6 @@ class CommonDialog {
 public:
     // The chosen colour, or nothing when the dialog was cancelled or closed.
     std::optional<QColor> choose_colour(QWidget* parent);
-    QColor colour() const { return colour_; }
 
     // The chosen file, or nothing when cancelled. Saving asks before a file
     // is overwritten.

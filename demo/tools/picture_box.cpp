@@ -114,6 +114,10 @@ void PictureBox::resize_box(int width, int height) {
 }
 
 void PictureBox::rebuild_background() {
+    // Loading a picture resizes the box and sets its picture: one background.
+    const BackgroundKey key{surface_size_, picture_.cacheKey(), back_colour_};
+    if (background_ && background_->ok() && key == background_key_) return;
+    background_key_ = key;
     QImage background(surface_size_, QImage::Format_RGB32);
     background.fill(to_qrgb(back_colour_));
     if (!picture_.isNull()) {

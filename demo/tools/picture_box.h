@@ -89,6 +89,14 @@ private:
     QImage picture_;
     std::unique_ptr<class MemorySurface> background_;
     QSize background_size_;
+    // What the background was made from.
+    struct BackgroundKey {
+        QSize size;
+        qint64 picture = 0;
+        COLORREF back = 0;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+    BackgroundKey background_key_;
     COLORREF back_colour_;
     QSize surface_size_{1, 1};
     QPoint placed_at_{0, 0};

@@ -53,13 +53,22 @@ KR32_PLATFORM_API BOOL MoveHostWindow(HWND window, int32_t x, int32_t y, int32_t
     return 1;
 }
 
-KR32_PLATFORM_API BOOL ShowHostWindow(HWND window, BOOL visible) {
+namespace {
+
+// Sets one of a window's flags; false for a bad handle.
+BOOL set_window_flag(HWND window, bool WindowObject::*flag, BOOL value) {
     State& st = state();
     std::lock_guard lock(st.mutex);
     WindowObject* w = find_window(window);
     if (!w) return 0;
-    w->visible = visible != 0;
+    w->*flag = value != 0;
     return 1;
+}
+
+}  // namespace
+
+KR32_PLATFORM_API BOOL ShowHostWindow(HWND window, BOOL visible) {
+    return set_window_flag(window, &WindowObject::visible, visible);
 }
 
 KR32_PLATFORM_API HDC GetDC(HWND window) {
@@ -123,12 +132,7 @@ KR32_PLATFORM_API int32_t SetWindowRgn(HWND window, HRGN region, BOOL /*redraw*/
 }
 
 KR32_PLATFORM_API BOOL SetHostWindowSurfaceClip(HWND window, BOOL clip_to_region) {
-    State& st = state();
-    std::lock_guard lock(st.mutex);
-    WindowObject* w = find_window(window);
-    if (!w) return 0;
-    w->region_clips_surface = clip_to_region != 0;
-    return 1;
+    return set_window_flag(window, &WindowObject::region_clips_surface, clip_to_region);
 }
 
 KR32_PLATFORM_API int32_t GetWindowRgn(HWND window, HRGN region) {
