@@ -1,4 +1,5 @@
 // KR2FillArea and KR2FillColor: paint by colour, with a colour or a tile.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -48,21 +49,33 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
     const int32_t x0 = low16(PtX), y0 = low16(Pty), dw = low16(DestWidth), dh = low16(DestHeight);
     const Tile tile{hBmpDC, low16(BmpWidth), low16(BmpHeight)};
     if (Num == 3 && !tile.usable()) return 0;  // a tiled fill without a tile: nothing drawn
-    // The fill works on a copy of the destination's block and the result is
-    // copied back whole.
-    ScratchSurface copy(hDestDC, dw, dh);
+    // The fill works on a copy of the destination's DW x DH block, black
+    // beyond the destination, and the result is copied back whole. Only the
+    // part over the destination is held, with one black column and row
+    // beyond it where the block is cut: the black beyond is one connected
+    // area, and that strip touches every destination pixel it touches, so a
+    // fill through it reaches the same pixels. Memory follows the
+    // destination, not DW x DH.
+    const Rect box = writable_rect(hDestDC);
+    auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
+    const int32_t cw = held(dw, box.right), ch = held(dh, box.bottom);
+    ScratchSurface copy(hDestDC, cw, ch);
     if (!copy.ok()) return 0;
-    BitBlt(copy.dc(), 0, 0, dw, dh, hDestDC, 0, 0, SRCCOPY);
+    BitBlt(copy.dc(), 0, 0, cw, ch, hDestDC, 0, 0, SRCCOPY);
+    // A seed in the black beyond fills all of it: any pixel of the strip
+    // stands for it. Beyond the block there is nothing to fill.
+    const int32_t seed_x = x0 < dw && y0 < dh ? std::min(x0, cw - 1) : x0;
+    const int32_t seed_y = x0 < dw && y0 < dh ? std::min(y0, ch - 1) : y0;
     const HBRUSH brush = CreateSolidBrush(Color);
     const HGDIOBJ previous = SelectObject(copy.dc(), brush);
-    ExtFloodFill(copy.dc(), x0, y0, GetPixel(copy.dc(), x0, y0), FLOODFILLSURFACE);
+    ExtFloodFill(copy.dc(), seed_x, seed_y, GetPixel(copy.dc(), seed_x, seed_y), FLOODFILLSURFACE);
     if (Num == 3) {
         // Every pixel of Color (whole comparison) takes the tile, also those
         // that had the colour before the fill.
         SurfaceView c(copy.dc());
         if (!fast_path(c)) {
-            for (int32_t x = 0; x < dw; ++x)
-                for (int32_t y = 0; y < dh; ++y)
+            for (int32_t x = 0; x < cw; ++x)
+                for (int32_t y = 0; y < ch; ++y)
                     if (GetPixel(copy.dc(), x, y) == Color) SetPixelV(copy.dc(), x, y, tile.at(x, y));
         } else {
             // The copy is private and each test reads only its own pixel;
@@ -71,18 +84,18 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
             Tile fast_tile = tile;
             if (b.usable()) fast_tile.view = &b;
             std::vector<uint32_t> tile_pixels;
-            for (int32_t y = 0; y < dh; ++y) {
+            for (int32_t y = 0; y < ch; ++y) {
                 uint32_t* row = c.row(y);
                 if (fast_tile.view) {
-                    tile_row(row, 0, dw, y, Color, fast_tile, tile_pixels);
+                    tile_row(row, 0, cw, y, Color, fast_tile, tile_pixels);
                     continue;
                 }
-                for (int32_t x = 0; x < dw; ++x)
+                for (int32_t x = 0; x < cw; ++x)
                     if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
             }
         }
     }
-    BitBlt(hDestDC, 0, 0, dw, dh, copy.dc(), 0, 0, SRCCOPY);
+    BitBlt(hDestDC, 0, 0, cw, ch, copy.dc(), 0, 0, SRCCOPY);
     SelectObject(copy.dc(), previous);
     DeleteObject(brush);
     return 0;

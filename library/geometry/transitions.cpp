@@ -7,10 +7,12 @@
 // counter could never pass 65535 and would not end).
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "pixels.h"
 #include "scratch.h"
 
 namespace kr32 {
@@ -19,24 +21,98 @@ namespace {
 // A negative pause is taken as none.
 void pause(int64_t milliseconds) { Sleep(static_cast<DWORD>(std::clamp<int64_t>(milliseconds, 0, UINT32_MAX))); }
 
-// The source's W x H block in a private surface.
-struct Copy {
-    int32_t w, h;
-    ScratchSurface surface;
+// The source's W x H block as the frames read it: the source's pixels, and
+// black wherever the block reaches beyond the source (a fresh bitmap is
+// black and a copy leaves pixels without a source as they are). Only the
+// part over the source is held, with one black column and row beyond it
+// where the block was cut, so memory follows the source, not W x H.
+class Copy {
+public:
     Copy(HDC src, int32_t width, int32_t height)
-        : w(low16(width)), h(low16(height)), surface(src, w, h) {
-        if (surface.ok()) BitBlt(surface.dc(), 0, 0, w, h, src, 0, 0, SRCCOPY);
+        : w(low16(width)), h(low16(height)), held_(held_part(src, w, h)), surface_(src, held_.right, held_.bottom) {
+        if (surface_.ok()) BitBlt(surface_.dc(), 0, 0, held_.right, held_.bottom, src, 0, 0, SRCCOPY);
     }
-    HDC dc() const { return surface.dc(); }
-    bool ok() const { return surface.ok(); }
+    bool ok() const { return surface_.ok(); }
+    HDC dc() const { return surface_.dc(); }
+    bool cut() const { return held_.right < w || held_.bottom < h; }
+    int32_t held_width() const { return held_.right; }
+    int32_t held_height() const { return held_.bottom; }
+    // The block's pixel (x, y), inside the block.
+    COLORREF pixel(int32_t x, int32_t y) const {
+        return x < held_.right && y < held_.bottom ? GetPixel(surface_.dc(), x, y) : 0;
+    }
+
+    // BitBlt(dest, x, y, bw, bh, block, sx, sy, SRCCOPY) with every source
+    // position inside the block.
+    void blit(HDC dest, int32_t x, int32_t y, int32_t bw, int32_t bh, int32_t sx, int32_t sy) const {
+        if (sx + bw > held_.right || sy + bh > held_.bottom) BitBlt(dest, x, y, bw, bh, 0, 0, 0, BLACKNESS);
+        BitBlt(dest, x, y, bw, bh, surface_.dc(), sx, sy, SRCCOPY);
+    }
+    // StretchBlt of the whole block onto bw x bh at (x, y), bw and bh >= 0.
+    // Every target pixel takes block pixels; those whose block pixels all lie
+    // beyond the held part take black, and one that also takes held pixels
+    // takes the black column or row with them.
+    void stretch(HDC dest, int32_t x, int32_t y, int32_t bw, int32_t bh) const {
+        if (cut()) BitBlt(dest, x, y, bw, bh, 0, 0, 0, BLACKNESS);
+        StretchBlt(dest, x, y, bw, bh, surface_.dc(), 0, 0, w, h, SRCCOPY);
+    }
+
+    const int32_t w, h;
+
+private:
+    static Rect held_part(HDC src, int32_t w, int32_t h) {
+        const Rect box = writable_rect(src);
+        auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
+        return {0, 0, std::min(w, held(w, box.right)), std::min(h, held(h, box.bottom))};
+    }
+    Rect held_;
+    ScratchSurface surface_;
 };
 
-// One pixel of the copy, read and written through the platform: these
-// modes pace themselves by one read and one write per pixel.
-void copy_pixel(HDC dest, const Copy& copy, int32_t x, int32_t y) { SetPixelV(dest, x, y, GetPixel(copy.dc(), x, y)); }
+// Whether a frame drawn on [x, x + bw) x [y, y + bh) can change the destination.
+bool lands(const Rect& box, int32_t x, int32_t y, int32_t bw, int32_t bh) {
+    return !intersect(box, {x, y, x + bw, y + bh}).empty();
+}
 
-void stretch_whole(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, const Copy& copy) {
-    StretchBlt(dest, x, y, w, h, copy.dc(), 0, 0, copy.w, copy.h, SRCCOPY);
+// Modes 7 and 8 of KR2Spin squeeze the picture against one edge through a
+// copy stretched k times across (each column repeated k times), so a frame
+// shows, in destination column c, the block's column
+//   mode 7: c < i ? c : i + (c - i) / k
+//   mode 8: c >= w - i ? c : ((k - 1) * (w - i) + c) / k
+// (the stretched copy's column X holds column X / k; squeezing k·i columns
+// into i puts k equal columns on each). Frames are made in a private strip
+// covering what the destination can show and copied in one block; a frame
+// equal to the one before is not drawn again.
+void squeeze_frames(HDC dest, const Copy& copy, int32_t num, int64_t k) {
+    const int32_t w = copy.w, h = copy.h;
+    const Rect box = writable_rect(dest);
+    const int32_t fw = std::min(w, box.right), fh = std::min(h, box.bottom);
+    if (fw <= 0 || fh <= 0) return;
+    ScratchSurface strip(dest, fw, fh);
+    SurfaceView s(strip.dc()), c(copy.dc());
+    if (!s.usable() || !c.usable()) return;
+    // Columns beyond the held part all read black: one index stands for them.
+    const int32_t beyond = copy.held_width(), rows = std::min(fh, copy.held_height());
+    std::vector<int32_t> column(static_cast<size_t>(fw)), shown(static_cast<size_t>(fw), -1);
+    for (int32_t i = 0; i < w; ++i) {
+        for (int32_t x = 0; x < fw; ++x) {
+            int64_t from;
+            if (num == 7) from = x < i ? x : i + (x - i) / k;
+            else from = x >= w - i ? x : ((k - 1) * (w - i) + x) / k;
+            column[static_cast<size_t>(x)] = static_cast<int32_t>(std::min<int64_t>(from, beyond));
+        }
+        if (column == shown) continue;
+        for (int32_t y = 0; y < fh; ++y) {
+            uint32_t* out = s.row(y);
+            const uint32_t* in = y < rows ? c.row(y) : nullptr;
+            for (int32_t x = 0; x < fw; ++x) {
+                const int32_t from = column[static_cast<size_t>(x)];
+                out[x] = in && from < beyond ? in[from] : 0;
+            }
+        }
+        BitBlt(dest, 0, 0, fw, fh, strip.dc(), 0, 0, SRCCOPY);
+        shown.swap(column);
+    }
 }
 
 }  // namespace
@@ -46,52 +122,49 @@ using namespace kr32;
 
 KR32_EXPORT int32_t KR2Spin(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed) {
     if (Num < 1 || Num > 8) return 0;  // no such mode: nothing drawn
-    const int32_t w = low16(SrcWidth), h = low16(SrcHeight);
-    if (Num >= 7) {
-        // Speed is a stretch factor here: at least 20, k = Speed / 10.
-        const int64_t k = std::max(Speed, 20) / 10;
-        if (k * w > 65535) return 0;  // a stretched copy that no bitmap can hold: nothing drawn
-        const auto kw = static_cast<int32_t>(k * w);
-        ScratchSurface wide(hSrcDC, kw, h);
-        if (!wide.ok()) return 0;
-        StretchBlt(wide.dc(), 0, 0, kw, h, hSrcDC, 0, 0, w, h, SRCCOPY);
-        const auto k32 = static_cast<int32_t>(k);
-        for (int32_t i = 0; i < w; ++i) {
-            if (Num == 7) {
-                StretchBlt(hDestDC, 0, 0, i, h, wide.dc(), 0, 0, k32 * i, h, SRCCOPY);
-                BitBlt(hDestDC, i, 0, w - i, h, wide.dc(), k32 * i, 0, SRCCOPY);
-            } else {
-                StretchBlt(hDestDC, w - i, 0, i, h, wide.dc(), k32 * (w - i), 0, k32 * i, h, SRCCOPY);
-                BitBlt(hDestDC, 0, 0, w - i, h, wide.dc(), (k32 - 1) * (w - i), 0, SRCCOPY);
-            }
-        }
-        return 0;
-    }
     const Copy copy(hSrcDC, SrcWidth, SrcHeight);
     if (!copy.ok()) return 0;
+    const int32_t w = copy.w, h = copy.h;
+    if (Num >= 7) {
+        // Speed is a stretch factor here: at least 20, k = Speed / 10.
+        squeeze_frames(hDestDC, copy, Num, std::max(Speed, 20) / 10);
+        return 0;
+    }
+    const Rect box = writable_rect(hDestDC);
     switch (Num) {
         case 1:  // grows from a vertical line at the centre, one step short
             for (int32_t i = 0; i < w / 2; ++i) {
                 pause(Speed);
-                stretch_whole(hDestDC, w / 2 - i, 0, 2 * i, h, copy);
+                if (lands(box, w / 2 - i, 0, 2 * i, h)) copy.stretch(hDestDC, w / 2 - i, 0, 2 * i, h);
             }
             break;
         case 2:
             for (int32_t i = 0; i < h / 2; ++i) {
                 pause(Speed);
-                stretch_whole(hDestDC, 0, h / 2 - i, w, 2 * i, copy);
+                if (lands(box, 0, h / 2 - i, w, 2 * i)) copy.stretch(hDestDC, 0, h / 2 - i, w, 2 * i);
             }
             break;
-        case 3:  // pixel by pixel: columns left to right, each top to bottom
-        case 4:  // columns right to left
-            for (int32_t k = 0; k < w; ++k)
-                for (int32_t y = 0; y < h; ++y) copy_pixel(hDestDC, copy, Num == 3 ? k : w - 1 - k, y);
+        case 3:    // pixel by pixel, one read and one write each: columns
+        case 4: {  // left to right (3) or right to left (4), each top to bottom
+            // Positions the destination cannot show are left out.
+            const int32_t first = std::max(0, box.left), end = std::min(w, box.right);
+            const int32_t top = std::max(0, box.top), bottom = std::min(h, box.bottom);
+            for (int32_t k = 0; k < end - first; ++k) {
+                const int32_t x = Num == 3 ? first + k : end - 1 - k;
+                for (int32_t y = top; y < bottom; ++y) SetPixelV(hDestDC, x, y, copy.pixel(x, y));
+            }
             break;
-        case 5:  // rows top to bottom, each left to right
-        case 6:  // rows bottom to top
-            for (int32_t k = 0; k < h; ++k)
-                for (int32_t x = 0; x < w; ++x) copy_pixel(hDestDC, copy, x, Num == 5 ? k : h - 1 - k);
+        }
+        case 5:    // rows top to bottom (5) or bottom to top (6), each left
+        case 6: {  // to right
+            const int32_t first = std::max(0, box.top), end = std::min(h, box.bottom);
+            const int32_t left = std::max(0, box.left), right = std::min(w, box.right);
+            for (int32_t k = 0; k < end - first; ++k) {
+                const int32_t y = Num == 5 ? first + k : end - 1 - k;
+                for (int32_t x = left; x < right; ++x) SetPixelV(hDestDC, x, y, copy.pixel(x, y));
+            }
             break;
+        }
         default:
             break;
     }
@@ -104,30 +177,35 @@ KR32_EXPORT int32_t KR2Wipe(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t S
     if (!copy.ok()) return 0;
     const int32_t w = copy.w, h = copy.h;
     const int64_t wait = Num == 1 ? Speed : Speed / 3;
-    const HDC c = copy.dc();
+    const Rect box = writable_rect(hDestDC);
     if (Num == 1) {
         // A centred window of the new picture grows, keeping proportions.
         for (int32_t i = 10; i <= w; ++i) {
             pause(wait);
             const auto wh = static_cast<int32_t>(int64_t{h} * i / w);
             const int32_t x = (w - i) / 2, y = (h - wh) / 2;
-            BitBlt(hDestDC, x, y, i, wh, c, x, y, SRCCOPY);
+            if (lands(box, x, y, i, wh)) copy.blit(hDestDC, x, y, i, wh, x, y);
         }
         return 0;
     }
     const int32_t frames = Num == 2 || Num == 3 || Num == 6 || Num == 7 ? w : h;
     for (int32_t i = 0; i <= frames; ++i) {
         pause(wait);
+        // Each frame: where it lands, and for the slides where it reads.
+        int32_t x = 0, y = 0, fw = w, fh = h, sx = 0, sy = 0;
         switch (Num) {
-            case 2: BitBlt(hDestDC, 0, 0, i, h, c, w - i, 0, SRCCOPY); break;  // slides in from the left
-            case 3: BitBlt(hDestDC, w - i, 0, i, h, c, 0, 0, SRCCOPY); break;  // from the right
-            case 4: BitBlt(hDestDC, 0, 0, w, i, c, 0, h - i, SRCCOPY); break;  // down from the top
-            case 5: BitBlt(hDestDC, 0, h - i, w, i, c, 0, 0, SRCCOPY); break;  // up from the bottom
-            case 6: stretch_whole(hDestDC, 0, 0, i, h, copy); break;            // grows from the left edge
-            case 7: stretch_whole(hDestDC, w - i, 0, i, h, copy); break;        // from the right edge
-            case 8: stretch_whole(hDestDC, 0, 0, w, i, copy); break;            // from the top
-            case 9: stretch_whole(hDestDC, 0, h - i, w, i, copy); break;        // from the bottom
+            case 2: fw = i, sx = w - i; break;  // slides in from the left
+            case 3: x = w - i, fw = i; break;   // from the right
+            case 4: fh = i, sy = h - i; break;  // down from the top
+            case 5: y = h - i, fh = i; break;   // up from the bottom
+            case 6: fw = i; break;              // grows from the left edge
+            case 7: x = w - i, fw = i; break;   // from the right edge
+            case 8: fh = i; break;              // from the top
+            case 9: y = h - i, fh = i; break;   // from the bottom
         }
+        if (!lands(box, x, y, fw, fh)) continue;
+        if (Num <= 5) copy.blit(hDestDC, x, y, fw, fh, sx, sy);
+        else copy.stretch(hDestDC, x, y, fw, fh);
     }
     return 0;
 }
@@ -136,19 +214,22 @@ KR32_EXPORT int32_t KR2Explode(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_
                                int32_t Speed) {
     const Copy copy(hSrcDC, SrcWidth, SrcHeight);
     const int32_t w = low16(SrcWidth), h = low16(SrcHeight);
+    const Rect box = writable_rect(hDestDC);
     // W - 9 frames in every mode; an unknown mode still pauses each time.
     for (int32_t s = 10; s <= w; ++s) {
         pause(Speed);
         if (!copy.ok()) continue;
         const auto sh = static_cast<int32_t>(int64_t{h} * s / w);
+        int32_t x = 0, y = 0, fw = w, fh = h;
         switch (Num) {
-            case 1: stretch_whole(hDestDC, (w - s) / 2, (h - sh) / 2, s, sh, copy); break;  // from the centre
-            case 2: stretch_whole(hDestDC, 0, 0, s, h, copy); break;                         // from the left
-            case 3: stretch_whole(hDestDC, w - s, 0, s, h, copy); break;                     // from the right
-            case 4: stretch_whole(hDestDC, 0, h - sh, w, sh, copy); break;                   // from the bottom
-            case 5: stretch_whole(hDestDC, 0, 0, w, sh, copy); break;                        // from the top
-            default: break;
+            case 1: x = (w - s) / 2, y = (h - sh) / 2, fw = s, fh = sh; break;  // from the centre
+            case 2: fw = s; break;                                               // from the left
+            case 3: x = w - s, fw = s; break;                                    // from the right
+            case 4: y = h - sh, fh = sh; break;                                  // from the bottom
+            case 5: fh = sh; break;                                              // from the top
+            default: continue;
         }
+        if (lands(box, x, y, fw, fh)) copy.stretch(hDestDC, x, y, fw, fh);
     }
     return 0;
 }

@@ -281,3 +281,126 @@ TEST(WalkBounds, TilesAndTexturesFromALargerBitmapAreComputedPixelByPixel) {
         }
     }
 }
+
+namespace {
+
+// A 16 x 12 picture, and the same picture in the corner of a black 120 x 100
+// one: a copy of a block larger than the picture reads black beyond it,
+// so both sources give one copy, cut short or whole.
+struct SmallAndPadded {
+    Picture small{16, 12}, padded{120, 100};
+    SmallAndPadded() {
+        small.randomise(61);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 16; ++x) padded.put(x, y, small.at(x, y));
+    }
+};
+
+// A 20 x 14 destination, and the same pixels in the corner of a 130 x 110 one.
+struct Destinations {
+    Picture small{20, 14}, large{130, 110};
+    Destinations() {
+        small.randomise(62);
+        large.randomise(63);
+        for (int32_t y = 0; y < 14; ++y)
+            for (int32_t x = 0; x < 20; ++x) large.put(x, y, small.at(x, y));
+    }
+    void expect_same_corner() const {
+        for (int32_t y = 0; y < 14; ++y)
+            for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(small.at(x, y), large.at(x, y)) << x << "," << y;
+    }
+};
+
+class CountedPauses {
+public:
+    CountedPauses() { SetSleepHook([](DWORD, void* self) { ++*static_cast<int*>(self); }, &count); }
+    ~CountedPauses() { SetSleepHook(nullptr, nullptr); }
+    int count = 0;
+};
+
+}  // namespace
+
+TEST(WalkBounds, AnimationsFromABlockLargerThanThePictureDrawWhatAWholeCopyDraws) {
+    // W x H = 90 x 70 over a 16 x 12 source onto a 20 x 14 destination:
+    // the copy is cut to the source and frames that miss the destination
+    // are not drawn, yet the pixels and the pauses are those of the whole
+    // copy drawn on a large destination.
+    using Transition = int32_t (*)(HDC, HDC, int32_t, int32_t, int32_t, int32_t);
+    struct Case {
+        const char* name;
+        Transition t;
+        int32_t modes, speed;
+    };
+    for (const Case& c : {Case{"spin", KR2Spin, 8, 0}, Case{"spin k=3", KR2Spin, 8, 35}, Case{"wipe", KR2Wipe, 9, 0},
+                          Case{"explode", KR2Explode, 6, 0}}) {
+        for (int32_t num = 1; num <= c.modes; ++num) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << num);
+            const SmallAndPadded src;
+            Destinations d;
+            int small_pauses, large_pauses;
+            {
+                CountedPauses p;
+                c.t(d.small.dc(), src.small.dc(), 90, 70, num, c.speed);
+                small_pauses = p.count;
+            }
+            {
+                CountedPauses p;
+                c.t(d.large.dc(), src.padded.dc(), 90, 70, num, c.speed);
+                large_pauses = p.count;
+            }
+            EXPECT_EQ(small_pauses, large_pauses);
+            d.expect_same_corner();
+        }
+    }
+}
+
+TEST(WalkBounds, TurnsOfABlockLargerThanThePictureDrawWhatAWholeCopyDraws) {
+    for (int32_t angle : {0, 20, 90, 180, 215, 300, 360}) {
+        for (bool by_call : {false, true}) {
+            SCOPED_TRACE(testing::Message() << angle << (by_call ? " per call" : ""));
+            auto run = [&](auto call) {
+                if (by_call) kr32::test::on_reference_path(call);
+                else call();
+            };
+            const SmallAndPadded src;
+            for (int32_t num : {1, 2}) {
+                Destinations d;
+                run([&] { KR2RotBmp(d.small.dc(), 2, 1, 200, 200, src.small.dc(), 90, 70, angle, num); });
+                run([&] { KR2RotBmp(d.large.dc(), 2, 1, 200, 200, src.padded.dc(), 90, 70, angle, num); });
+                d.expect_same_corner();
+            }
+            Destinations d;
+            run([&] { KR2RotFrame(d.small.dc(), 110, src.small.dc(), 90, 70, angle); });
+            run([&] { KR2RotFrame(d.large.dc(), 110, src.padded.dc(), 90, 70, angle); });
+            d.expect_same_corner();
+        }
+    }
+}
+
+TEST(WalkBounds, AFillOverABlockLargerThanThePictureRunsThroughTheBlackBeyondIt) {
+    // DW x DH = 90 x 70 over a 16 x 12 picture: the copy is black beyond
+    // the picture, and a fill of black runs through that black from one
+    // edge pixel to another. The same picture in a black 90 x 70 corner of
+    // a larger surface (nothing cut) gets the same pixels.
+    Picture tile(5, 4);
+    tile.randomise(71);
+    struct Case {
+        int32_t x, y, num;
+        uint32_t colour;
+    };
+    for (const Case& c : {Case{15, 2, 1, 0x3355AA}, Case{50, 40, 1, 0x3355AA}, Case{4, 11, 3, 0x000000},
+                          Case{100, 5, 1, 0x3355AA}, Case{0, 0, 3, 0x3355AA}, Case{89, 69, 2, 0x123456}}) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.x << "," << c.y << " mode " << c.num);
+        Picture small(16, 12), large(130, 110);
+        small.randomise(72);
+        // Black on the right and bottom edges, apart from each other.
+        for (auto [x, y] : {std::pair{15, 2}, {15, 3}, {15, 9}, {4, 11}, {12, 11}, {14, 5}}) small.put(x, y, 0);
+        large.randomise(73);
+        for (int32_t y = 0; y < 70; ++y)
+            for (int32_t x = 0; x < 90; ++x) large.put(x, y, x < 16 && y < 12 ? small.at(x, y) : 0);
+        for (Picture* p : {&small, &large})
+            KR2FillArea(p->dc(), c.x, c.y, 90, 70, tile.dc(), 5, 4, c.colour, c.num);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(small.at(x, y), large.at(x, y)) << x << "," << y;
+    }
+}

@@ -180,6 +180,33 @@ TEST(RotFrame, MinimaStartAtTheCentre) {
     EXPECT_EQ(dest.at(110, 200), 0x00FF00u);
 }
 
+TEST(RotFrame, MatchesTheStatedWalkWithItsMinimaOverEveryPixel) {
+    // The shift to the origin is the least turned position over the whole
+    // picture (starting from the centre); written out here pixel by pixel.
+    for (int32_t angle : {0, 30, 90, 135, 180, 250, -77, 360}) {
+        SCOPED_TRACE(angle);
+        const int32_t m = 30, w = 21, h = 13;
+        Picture src(25, 16), dest(40, 40), expect(40, 40);
+        src.randomise(uint32_t(angle + 300));
+        dest.fill(0x777777);
+        expect.fill(0x777777);
+        KR2RotFrame(dest.dc(), m, src.dc(), w, h, angle);
+        int32_t min_x = m / 2 + 1, min_y = m / 2 + 1, x, y;
+        for (int32_t i = 0; i < w; ++i)
+            for (int32_t j = 0; j < h; ++j) {
+                turned(angle, m / 2 + 1, m / 2 + 1, i, j, x, y);
+                min_x = std::min(min_x, x), min_y = std::min(min_y, y);
+            }
+        for (int32_t i = 0; i < w; ++i)
+            for (int32_t j = 0; j < h; ++j) {
+                turned(angle, m / 2 + 1, m / 2 + 1, i, j, x, y);
+                expect.put(x - min_x, y - min_y, src.at(i, j));
+                expect.put(x + 1 - min_x, y - min_y, src.at(i, j));
+            }
+        EXPECT_EQ(dest.pixels(), expect.pixels());
+    }
+}
+
 TEST(Rotation, FastPathMatchesTheReferenceWalk) {
     for (int32_t angle : {0, 17, 90, 135, 360, -200}) {
         for (bool in_place : {true, false}) {
