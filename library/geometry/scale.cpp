@@ -1,4 +1,6 @@
 // KR2Stretch, KR2Zoom and KR2Magnify: scaled copies through the platform.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -13,22 +15,33 @@
 namespace kr32 {
 namespace {
 
-// trunc(size * factor) when it is a usable size (1..65535); non-positive,
+// trunc(size * factor) when it is a usable target size (1 .. 2^31 - 1: the
+// platform's scaled copy takes any, cut to the destination); non-positive,
 // non-finite or larger results draw nothing.
 bool target_size(int32_t size, double factor, int32_t& out) {
     const double v = std::trunc(size * factor);
-    if (!(v >= 1 && v <= 65535)) return false;
+    if (!(v >= 1 && v <= INT32_MAX)) return false;
     out = static_cast<int32_t>(v);
     return true;
 }
 
+// The source's W x H block is copied aside, then scaled onto the
+// destination's (0, 0, DW, DH). The copy is black beyond the source; only
+// the part over the source is held, with one black column and row beyond
+// it where the block is cut. Target pixels that take only block pixels
+// beyond the held part are black, so they are made black first; a target
+// pixel that also takes held pixels takes the black column or row with them.
 void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, double h_factor) {
     const int32_t w = low16(width), h = low16(height);
     int32_t dw, dh;
     if (!target_size(w, w_factor, dw) || !target_size(h, h_factor, dh)) return;
-    ScratchSurface copy(src, w, h);
+    const Rect box = writable_rect(src);
+    auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
+    const int32_t cw = held(w, box.right), ch = held(h, box.bottom);
+    ScratchSurface copy(src, cw, ch);
     if (!copy.ok()) return;
-    BitBlt(copy.dc(), 0, 0, w, h, src, 0, 0, SRCCOPY);
+    BitBlt(copy.dc(), 0, 0, cw, ch, src, 0, 0, SRCCOPY);
+    if (cw < w || ch < h) BitBlt(dest, 0, 0, dw, dh, 0, 0, 0, BLACKNESS);
     StretchBlt(dest, 0, 0, dw, dh, copy.dc(), 0, 0, w, h, SRCCOPY);
 }
 

@@ -120,8 +120,13 @@ typedef struct RECT {
 /* A memory surface compatible with dc (0: with the screen). Its first
  * selected bitmap is a 1 x 1 black stock bitmap and its brush is white. */
 KR32_PLATFORM_API HDC CreateCompatibleDC(HDC dc);
+/* The most memory one bitmap (or window surface) may take: 2^31 bytes, four
+ * bytes a pixel. A side may be far above 65535 (589,473 x 5 is fine); the
+ * pixel count is what is limited. */
+#define KR32_MAX_BITMAP_BYTES 0x80000000ull
+
 /* A width x height bitmap of black pixels; 0 for a bad surface, a size below
- * 1 or above 65535, or when the memory cannot be had. */
+ * 1, more than KR32_MAX_BITMAP_BYTES, or when the memory cannot be had. */
 KR32_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);
 KR32_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
 /* Selects a bitmap (memory surfaces only) or a brush; returns the previously

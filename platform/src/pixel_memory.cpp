@@ -4,16 +4,18 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace kr32::platform {
 
 namespace {
 
-// Blocks from 64 KiB to 64 MiB are kept, up to 256 MiB in all; smaller ones
-// are cheap to make, larger ones cost more to clear than to fault in lazily.
+// Blocks of 64 KiB and more are kept, up to 1 GiB in all, so that large
+// pictures do not pay a page fault per 4 KiB of every scratch bitmap, call
+// after call; smaller ones are cheap to make. Keeping a new block pushes
+// out the smallest kept ones when the total would pass the limit.
 constexpr size_t kSmallest = size_t{64} << 10;
-constexpr size_t kLargest = size_t{64} << 20;
-constexpr size_t kKeptAtMost = size_t{256} << 20;
+constexpr size_t kKeptAtMost = size_t{1} << 30;
 
 struct Pool {
     std::mutex mutex;
@@ -26,7 +28,7 @@ Pool& pool() {
     return *p;
 }
 
-bool poolable(size_t bytes) { return bytes >= kSmallest && bytes <= kLargest; }
+bool poolable(size_t bytes) { return bytes >= kSmallest && bytes <= kKeptAtMost; }
 
 }  // namespace
 
@@ -56,13 +58,21 @@ uint32_t* take_pixel_memory(size_t bytes) {
 void give_back_pixel_memory(uint32_t* p, size_t bytes) {
     if (!p) return;
     if (poolable(bytes)) {
-        Pool& pl = pool();
-        std::lock_guard lock(pl.mutex);
-        if (pl.kept + bytes <= kKeptAtMost) {
+        std::vector<uint32_t*> pushed_out;
+        {
+            Pool& pl = pool();
+            std::lock_guard lock(pl.mutex);
+            while (pl.kept + bytes > kKeptAtMost) {
+                auto smallest = pl.blocks.begin();
+                pl.kept -= smallest->first;
+                pushed_out.push_back(smallest->second);
+                pl.blocks.erase(smallest);
+            }
             pl.blocks.emplace(bytes, p);
             pl.kept += bytes;
-            return;
         }
+        for (uint32_t* q : pushed_out) std::free(q);
+        return;
     }
     std::free(p);
 }

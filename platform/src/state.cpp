@@ -5,8 +5,9 @@
 namespace kr32::platform {
 
 bool PixelBuffer::allocate(int32_t w, int32_t h) {
-    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+    if (w < 1 || h < 1) return false;
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t);
+    if (bytes > KR32_MAX_BITMAP_BYTES) return false;
     uint32_t* p = take_pixel_memory(bytes);
     if (!p) return false;
     pixels = std::unique_ptr<uint32_t[], PixelMemoryDeleter>(p, PixelMemoryDeleter{bytes});

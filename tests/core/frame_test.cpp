@@ -71,7 +71,7 @@ TEST(Scratch, ReleasesItsSurfaceAndBitmap) {
     EXPECT_EQ(GetPixel(dc, 7, 7), CLR_INVALID);
     kr32::ScratchSurface bad(0xBAD, 8, 8);
     EXPECT_FALSE(bad.ok());
-    kr32::ScratchSurface huge(like.dc(), 70000, 8);
+    kr32::ScratchSurface huge(like.dc(), 70000, 70000);  // beyond the bitmap budget
     EXPECT_FALSE(huge.ok());
 }
 

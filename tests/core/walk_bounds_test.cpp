@@ -404,3 +404,31 @@ TEST(WalkBounds, AFillOverABlockLargerThanThePictureRunsThroughTheBlackBeyondIt)
             for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(small.at(x, y), large.at(x, y)) << x << "," << y;
     }
 }
+
+TEST(WalkBounds, ScalingABlockLargerThanThePictureDrawsWhatAWholeCopyDraws) {
+    // Target sizes above 65535 draw too: KR2Stretch(d, s, 2, -14, 1, 5.9)
+    // takes H = 65522 and a target height of 386,579, of which the
+    // destination shows its first rows.
+    Picture src(2, 10), padded(2, 65522), dest(2, 40), expect(2, 40);
+    src.randomise(81);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 2; ++x) padded.put(x, y, src.at(x, y));
+    KR2Stretch(dest.dc(), src.dc(), 2, -14, 1, 5.9);
+    StretchBlt(expect.dc(), 0, 0, 2, 386579, padded.dc(), 0, 0, 2, 65522, SRCCOPY);
+    EXPECT_EQ(dest.pixels(), expect.pixels());
+    EXPECT_EQ(dest.at(0, 0), src.at(0, 0));
+    // Enlarged, the same size and shrunk (the cut copy's black column then
+    // joins the runs it ends): as the picture padded with black gives it.
+    const SmallAndPadded pictures;
+    for (auto [wf, hf] : {std::pair{1.0, 1.0}, {3.0, 2.5}, {0.05, 0.07}, {0.13, 0.31}, {0.5, 0.5}, {0.21, 1.5}}) {
+        for (int32_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+            SCOPED_TRACE(testing::Message() << wf << " x " << hf << " mode " << mode);
+            Destinations d;
+            SetStretchBltMode(d.small.dc(), mode);
+            SetStretchBltMode(d.large.dc(), mode);
+            KR2Stretch(d.small.dc(), pictures.small.dc(), 90, 70, wf, hf);
+            KR2Stretch(d.large.dc(), pictures.padded.dc(), 90, 70, wf, hf);
+            d.expect_same_corner();
+        }
+    }
+}

@@ -71,12 +71,26 @@ TEST(Objects, SelectObjectSwapsAndABitmapLivesInOneSurface) {
 
 TEST(Objects, BadSizesAreRefused) {
     HDC dc = CreateCompatibleDC(0);
-    const struct { int32_t w, h; } bad[] = {{0, 5}, {5, 0}, {-1, 5}, {5, -7}, {65536, 1}, {1, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    // Beyond 2^31 bytes (four a pixel) a bitmap is refused, whatever its shape.
+    const struct { int32_t w, h; } bad[] = {{0, 5},        {5, 0},          {-1, 5},          {5, -7},
+                                            {65536, 8193}, {1, INT32_MAX},  {INT32_MAX, 1},  {INT32_MIN, INT32_MIN},
+                                            {65535, 65535}, {536870913, 1}};
     for (auto [w, h] : bad) EXPECT_EQ(CreateCompatibleBitmap(dc, w, h), 0u) << w << "x" << h;
-    // The largest size is either had (lazily, without touching it) or refused.
-    HBITMAP big = CreateCompatibleBitmap(dc, 65535, 65535);
-    if (big) {
-        EXPECT_EQ(DeleteObject(big), 1);
+    // Long thin bitmaps within the budget are made, and keep their size.
+    const struct { int32_t w, h; } good[] = {{589473, 5}, {65536, 1}, {1, 300000}};
+    for (auto [w, h] : good) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        HBITMAP b = CreateCompatibleBitmap(dc, w, h);
+        ASSERT_NE(b, 0u);
+        int32_t bw = 0, bh = 0;
+        EXPECT_EQ(GetBitmapDimensions(b, &bw, &bh), 1);
+        EXPECT_EQ(bw, w);
+        EXPECT_EQ(bh, h);
+        HGDIOBJ old = SelectObject(dc, b);
+        EXPECT_EQ(SetPixelV(dc, w - 1, h - 1, 0x123456), 1);
+        EXPECT_EQ(GetPixel(dc, w - 1, h - 1), 0x123456u);
+        SelectObject(dc, old);
+        EXPECT_EQ(DeleteObject(b), 1);
     }
     DeleteDC(dc);
 }
