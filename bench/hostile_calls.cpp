@@ -1,5 +1,7 @@
 // Calls whose arguments reach far beyond their surfaces (16 x 16 ones):
 // their cost must follow the surfaces, not the sizes given. Time per call.
+#include <string>
+
 #include "bench_support.h"
 #include "korel32.h"
 
@@ -61,6 +63,22 @@ void register_hostile_calls() {
     add("KR2TileBmp(dc16, 65535, 65535, dcB16, 1, 1)", [] { KR2TileBmp(s.dc, 65535, 65535, b.dc, 1, 1); });
     add("KR2Texture(dc16, 65535, 65535, dcB16, 1, 1)", [] { KR2Texture(s.dc, 65535, 65535, b.dc, 1, 1); });
     add("KR2Sharp(shaped16, 0, 0, shaped16, 65535, 65535, 3)", [] { KR2Sharp(w.dc, 0, 0, w.dc, 65535, 65535, 3); });
+    // Copies of a 65535 x 65535 block and animations of 65535 frames (no pauses).
+    add("KR2Explode(dc16, dc16, 65535, 65535, 1, 0)", [] { KR2Explode(s.dc, s.dc, 65535, 65535, 1, 0); });
+    add("KR2FillArea(dc16, 3, 3, 65535, 65535, dcB16, 16, 16, 0, 3)",
+        [] { KR2FillArea(s.dc, 3, 3, 65535, 65535, b.dc, 16, 16, 0, 3); });
+    add("KR2RotBmp(dc16, 0, 0, 65535, 65535, dc16, 65535, 65535, 30, 1)",
+        [] { KR2RotBmp(s.dc, 0, 0, 65535, 65535, s.dc, 65535, 65535, 30, 1); });
+    add("KR2RotFrame(dc16, 65535, dc16, 65535, 65535, 30)", [] { KR2RotFrame(s.dc, 65535, s.dc, 65535, 65535, 30); });
+    for (int32_t num : {1, 2, 3, 5, 7, 8})
+        add(("KR2Spin(dc16, dc16, 65535, 65535, " + std::to_string(num) + ", 0)").c_str(),
+            [num] { KR2Spin(s.dc, s.dc, 65535, 65535, num, 0); });
+    add("KR2Spin(dc16, dc16, 65535, 16, 8, 2147483647)", [] { KR2Spin(s.dc, s.dc, 65535, 16, 8, 2147483647); });
+    for (int32_t num : {1, 2, 6})
+        add(("KR2Wipe(dc16, dc16, 65535, 65535, " + std::to_string(num) + ", 0)").c_str(),
+            [num] { KR2Wipe(s.dc, s.dc, 65535, 65535, num, 0); });
+    add("KR2Stretch(dc16, dc16, 2, -14, 1, 5.9)", [] { KR2Stretch(s.dc, s.dc, 2, -14, 1, 5.9); });
+    add("KR2Zoom(dc16, dc16, 65535, 65535, 30000)", [] { KR2Zoom(s.dc, s.dc, 65535, 65535, 30000); });
 }
 
 }  // namespace kr32::bench
