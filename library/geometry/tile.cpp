@@ -15,13 +15,16 @@ namespace {
 // Tiles i = 0 .. DW / BW and j = 0 .. DH / BH (inclusive), column by
 // column, each a DW x DH block from the bitmap's origin to (BW * i, BH * j).
 // BmpWidth and BmpHeight count whole, as tile steps; a step of 0 draws
-// nothing (no tile count), and tile positions beyond 32 bits lie outside
-// every surface.
+// nothing (no tile count). Tiles that start right of or below what the
+// destination can change draw nothing, so the walk stops before them.
 void tile_by_blocks(HDC dest, int32_t dw, int32_t dh, HDC bmp, int32_t bw, int32_t bh, DWORD rop) {
+    const Rect box = writable_rect(dest);
     for (int64_t i = 0; i <= dw / bw; ++i) {
+        const int64_t x = bw * i;
+        if (x >= box.right) break;  // the steps are positive when there is more than one tile
         for (int64_t j = 0; j <= dh / bh; ++j) {
-            const int64_t x = bw * i, y = bh * j;
-            if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
+            const int64_t y = bh * j;
+            if (y >= box.bottom) break;
             BitBlt(dest, static_cast<int32_t>(x), static_cast<int32_t>(y), dw, dh, bmp, 0, 0, rop);
         }
     }
@@ -181,6 +184,99 @@ void and_all_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh,
     d.mark_changed();
 }
 
+// In place (the bitmap is the destination), each tile copies the block as
+// the earlier tiles left it. For KR2TileBmp a pixel then ends as the pixel
+// that the last tile over it read, at the time that tile read it: follow
+// that back, each time to the last earlier tile over the position read,
+// until no tile wrote there before; the chain is a few steps long. Tiles
+// run column by column, so the last tile before (ti, tj) over a position
+// is (ti, the largest j < tj) if column ti has one there, else (the
+// largest i < ti, its largest j).
+struct AxisTiles {
+    int32_t step;
+    int64_t last_tile;
+    int32_t lo, hi;  // the block's part that can be read
+};
+
+void copy_tiles_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles& ay) {
+    const Rect c = d.clip();
+    if (c.empty()) return;
+    std::vector<Tiles> across(static_cast<size_t>(c.width())), down(static_cast<size_t>(c.height()));
+    for (int32_t x = c.left; x < c.right; ++x)
+        across[static_cast<size_t>(x - c.left)] = tiles_over(x, ax.step, ax.last_tile, ax.lo, ax.hi);
+    for (int32_t y = c.top; y < c.bottom; ++y)
+        down[static_cast<size_t>(y - c.top)] = tiles_over(y, ay.step, ay.last_tile, ay.lo, ay.hi);
+    // Every position read lies in the block, inside the clip.
+    std::vector<uint32_t> result(static_cast<size_t>(c.width()) * static_cast<size_t>(c.height()));
+    for (int32_t y0 = c.top; y0 < c.bottom; ++y0) {
+        uint32_t* out = result.data() + static_cast<size_t>(y0 - c.top) * static_cast<size_t>(c.width());
+        for (int32_t x0 = c.left; x0 < c.right; ++x0) {
+            int64_t x = x0, y = y0, ti = ax.last_tile + 1, tj = 0;  // after every tile
+            for (;;) {
+                const Tiles& tx = across[static_cast<size_t>(x - c.left)];
+                const Tiles& ty = down[static_cast<size_t>(y - c.top)];
+                if (tx.first > tx.last || ty.first > ty.last) break;
+                int64_t i, j;
+                if (ti >= tx.first && ti <= tx.last && ty.first <= tj - 1) {
+                    i = ti, j = std::min(ty.last, tj - 1);
+                } else {
+                    i = std::min(tx.last, ti - 1), j = ty.last;
+                    if (i < tx.first) break;
+                }
+                if (i == 0 && j == 0) break;  // the first tile copies the block onto itself
+                x -= ax.step * i, y -= ay.step * j, ti = i, tj = j;
+            }
+            out[x0 - c.left] = d.row(static_cast<int32_t>(y))[x];
+        }
+    }
+    for (int32_t y = c.top; y < c.bottom; ++y)
+        std::copy_n(result.data() + static_cast<size_t>(y - c.top) * static_cast<size_t>(c.width()), c.width(),
+                    d.row(y) + c.left);
+    d.mark_changed();
+}
+
+// KR2Texture in place: every tile ANDs the block, as the earlier tiles left
+// it, into its place, tile by tile at memory speed. Within a tile the rows
+// go bottom to top, each source row taken aside first, so every pixel is
+// read before the tile writes it. Tiles that start beyond the clip are
+// left out.
+void and_tiles_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles& ay) {
+    const Rect c = d.clip();
+    if (c.empty() || ax.lo >= ax.hi || ay.lo >= ay.hi) return;
+    std::vector<uint32_t> source(static_cast<size_t>(ax.hi - ax.lo));
+    for (int64_t i = 0; i <= ax.last_tile; ++i) {
+        const int64_t ox = int64_t{ax.step} * i;
+        if (ax.lo + ox >= c.right) break;
+        const auto x0 = static_cast<int32_t>(std::max<int64_t>(ax.lo + ox, c.left));
+        const auto x1 = static_cast<int32_t>(std::min<int64_t>(ax.hi + ox, c.right));
+        for (int64_t j = 0; j <= ay.last_tile; ++j) {
+            const int64_t oy = int64_t{ay.step} * j;
+            if (ay.lo + oy >= c.bottom) break;
+            if (i == 0 && j == 0) continue;  // the block ANDed with itself
+            const auto y0 = static_cast<int32_t>(std::max<int64_t>(ay.lo + oy, c.top));
+            const auto y1 = static_cast<int32_t>(std::min<int64_t>(ay.hi + oy, c.bottom));
+            const auto n = static_cast<size_t>(x1 - x0);
+            for (int32_t y = y1 - 1; y >= y0; --y) {
+                const uint32_t* in = d.row(static_cast<int32_t>(y - oy)) + (x0 - ox);
+                std::copy_n(in, n, source.data());
+                and_row(d.row(y) + x0, source.data(), n);
+            }
+        }
+    }
+    d.mark_changed();
+}
+
+// One axis of an in-place tiling; false when no tile is drawn at all. With
+// one tile along the axis its step does not matter (a negative one gives
+// one tile at the origin).
+bool axis_in_place(int32_t size, int32_t step, const Rect& clip, bool horizontal, AxisTiles& out) {
+    const int64_t last = size / step;
+    if (last < 0) return false;
+    const int32_t clip_lo = horizontal ? clip.left : clip.top, clip_hi = horizontal ? clip.right : clip.bottom;
+    out = {last == 0 ? 1 : step, last, std::max(0, clip_lo), std::min(size, clip_hi)};
+    return true;
+}
+
 void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw, int32_t bh, DWORD rop) {
     if (bw == 0 || bh == 0) return;
     const int32_t dw = low16(dest_width), dh = low16(dest_height);
@@ -192,6 +288,15 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
     const Rect bc = b.usable() ? b.clip() : Rect{};
     const bool exact = fast_path(d, b) && bw > 0 && bh > 0 && bc.left == 0 && bc.top == 0 && bc.right == bw &&
                        bc.bottom == bh && d.row(0) != b.row(0);
+    if (fast_path(d, b) && d.row(0) == b.row(0)) {
+        AxisTiles ax, ay;
+        if (!axis_in_place(dw, bw, d.clip(), true, ax) || !axis_in_place(dh, bh, d.clip(), false, ay)) return;
+        if (rop == SRCCOPY)
+            copy_tiles_in_place(d, ax, ay);
+        else
+            and_tiles_in_place(d, ax, ay);
+        return;
+    }
     if (!exact && fast_path(d, b) && bw > 0 && bh > 0 && d.row(0) != b.row(0)) {
         if (rop == SRCCOPY)
             copy_last_tiles(d, b, dw, dh, bw, bh);

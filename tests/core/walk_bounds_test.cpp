@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -429,6 +430,54 @@ TEST(WalkBounds, ScalingABlockLargerThanThePictureDrawsWhatAWholeCopyDraws) {
             KR2Stretch(d.small.dc(), pictures.small.dc(), 90, 70, wf, hf);
             KR2Stretch(d.large.dc(), pictures.padded.dc(), 90, 70, wf, hf);
             d.expect_same_corner();
+        }
+    }
+}
+
+TEST(WalkBounds, TilesAndTexturesFromTheDestinationItselfAreComputedAsTheBlockCopiesLeaveThem) {
+    // In place every tile reads what the earlier tiles left; computed
+    // directly (copies) or tile by tile at memory speed (textures), as the
+    // block copies leave it, also on a window clipped to a rectangle.
+    struct Case {
+        int32_t dw, dh, bw, bh;
+    };
+    std::vector<Case> cases = {{37, 23, 1, 1},  {37, 23, 7, 5},   {20, 15, 3, 4},    {50, 40, 9, 2},   {37, 23, 40, 30},
+                               {8, 30, 2, 11},  {65535, 65535, 5, 3}, {30, 20, -40, 6}, {30, 20, -4, 6}, {11, 9, 11, 9}};
+    // And seeded random ones: which tile wrote a pixel last turns on how
+    // sizes and steps meet, which a few hand-picked cases do not all reach.
+    std::mt19937 rng(93);
+    for (int k = 0; k < 60; ++k)
+        cases.push_back({int32_t(rng() % 45 + 1), int32_t(rng() % 30 + 1), int32_t(rng() % 12 + 1), int32_t(rng() % 9 + 1)});
+    for (auto [name, effect] : {std::pair{"tile", &KR2TileBmp}, std::pair{"texture", &KR2Texture}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << " " << c.dw << "x" << c.dh << " step " << c.bw << "x" << c.bh);
+            Picture fast(37, 23), slow(37, 23);
+            for (Picture* p : {&fast, &slow}) {
+                p->randomise(91);
+                for (int32_t y = 0; y < 23; ++y)  // light pixels, so that ANDs do not all end black
+                    for (int32_t x = 0; x < 37; ++x) p->put(x, y, p->at(x, y) | ((x + 2 * y) % 7 ? 0xE0E0E0u : 0u));
+            }
+            effect(fast.dc(), c.dw, c.dh, fast.dc(), c.bw, c.bh);
+            kr32::test::on_reference_path([&] { effect(slow.dc(), c.dw, c.dh, slow.dc(), c.bw, c.bh); });
+            EXPECT_EQ(fast.pixels(), slow.pixels());
+
+            // A window whose region is a rectangle away from its corner.
+            std::vector<uint32_t> shown[2];
+            for (int k = 0; k < 2; ++k) {
+                HWND window = CreateHostWindow(0, 0, 37, 23);
+                SetWindowRgn(window, CreateRectRgn(3, 2, 30, 21), 0);
+                HDC dc = GetDC(window);
+                for (int32_t y = 0; y < 23; ++y)
+                    for (int32_t x = 0; x < 37; ++x) SetPixelV(dc, x, y, (x * 0x10101u + y * 0x30507u) | 0x808080u);
+                auto call = [&] { effect(dc, c.dw, c.dh, dc, c.bw, c.bh); };
+                if (k == 0) call();
+                else kr32::test::on_reference_path(call);
+                for (int32_t y = 0; y < 23; ++y)
+                    for (int32_t x = 0; x < 37; ++x) shown[k].push_back(GetPixel(dc, x, y));
+                ReleaseDC(window, dc);
+                DestroyHostWindow(window);
+            }
+            EXPECT_EQ(shown[0], shown[1]) << "on a clipped window";
         }
     }
 }
