@@ -14,6 +14,11 @@ struct Small {
     Small() { SelectObject(dc, CreateCompatibleBitmap(dc, 16, 16)); }
 };
 
+struct Large {
+    HDC dc = CreateCompatibleDC(0);
+    Large(int32_t w, int32_t h) { SelectObject(dc, CreateCompatibleBitmap(dc, w, h)); }
+};
+
 // A 16 x 16 window shaped as an ellipse: no pixel view, so effects take
 // their per-call walks on it.
 struct ShapedWindow {
@@ -77,6 +82,19 @@ void register_hostile_calls() {
     for (int32_t num : {1, 2, 6})
         add(("KR2Wipe(dc16, dc16, 65535, 65535, " + std::to_string(num) + ", 0)").c_str(),
             [num] { KR2Wipe(s.dc, s.dc, 65535, 65535, num, 0); });
+    // The screen (1024 x 768 here) in place, and a large picture tiled from itself.
+    add("KR2Texture(screen, 255, 248, screen, 1, 5)", [] {
+        static HDC screen = GetDC(0);
+        KR2Texture(screen, 255, 248, screen, 1, 5);
+    });
+    add("KR2GreyScale(screen, 0, 0, screen, 65535, 65535, 4)", [] {
+        static HDC screen = GetDC(0);
+        KR2GreyScale(screen, 0, 0, screen, 65535, 65535, 4);
+    });
+    add("KR2TileBmp(p8000, 8000, 8000, p8000, 100, 100)", [] {
+        static Large p(8000, 8000);
+        KR2TileBmp(p.dc, 8000, 8000, p.dc, 100, 100);
+    });
     add("KR2Stretch(dc16, dc16, 2, -14, 1, 5.9)", [] { KR2Stretch(s.dc, s.dc, 2, -14, 1, 5.9); });
     add("KR2Zoom(dc16, dc16, 65535, 65535, 30000)", [] { KR2Zoom(s.dc, s.dc, 65535, 65535, 30000); });
 }

@@ -261,9 +261,15 @@ typedef struct SurfacePixels {
     int32_t clip_is_rect;
 } SurfacePixels;
 
-/* Fills `pixels` for a memory or window surface; 0 for the screen, the stock
- * bitmap or a bad handle. A caller that wrote through the view calls
- * UnlockSurfacePixels with changed = 1 so that hosts are told. */
+/* Fills `pixels` for a surface; 0 for the stock bitmap or a bad handle. A
+ * caller that wrote through the view calls UnlockSurfacePixels with
+ * changed = 1 so that hosts are told.
+ * The screen's view is a copy composed when the thread takes its first view
+ * of it (further views of the screen on that thread share it); when the
+ * thread releases its last one after a change, the pixels that differ are
+ * written where they live, as single writes would. While a thread holds a
+ * view of the screen it gets no view of a window, nor the other way round
+ * (0): writes through one could not be seen through the other. */
 KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels);
 KR32_PLATFORM_API void UnlockSurfacePixels(HDC dc, BOOL changed);
 

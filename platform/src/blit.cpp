@@ -1,9 +1,11 @@
 // Block transfers: BitBlt with raster operations, and StretchBlt.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
+#include "screen.h"
 #include "surface.h"
 
 using namespace kr32::platform;
@@ -31,38 +33,41 @@ struct SourceBlock {
     }
 };
 
-// The screen's pixels over the block: the desktop, then every shown window
-// from the bottom up through the spans of its region, so that each pixel
-// ends as the topmost window that shows it, as reading it alone would give.
+// The screen's pixels over the block, each as the topmost window that
+// shows it (or the desktop) holds it, as reading it alone would give.
 void compose_screen(SourceBlock& out) {
-    State& st = state();
-    std::lock_guard lock(st.mutex);
+    std::lock_guard lock(state().mutex);
     std::fill(out.pixels.begin(), out.pixels.end(), CLR_INVALID);
-    const int64_t right = int64_t{out.left} + out.width, bottom = int64_t{out.top} + out.height;
-    auto copy = [&](const PixelBuffer& buffer, int64_t origin_x, int64_t origin_y, const Region* region) {
-        const int64_t top = std::max<int64_t>(out.top, origin_y), end = std::min<int64_t>(bottom, origin_y + buffer.height);
-        for (int64_t y = top; y < end; ++y) {
-            const auto row = static_cast<int32_t>(y - origin_y);
-            auto span = [&](int64_t from, int64_t to) {  // buffer columns [from, to)
-                const int64_t l = std::max<int64_t>({out.left, origin_x + from, origin_x});
-                const int64_t r = std::min<int64_t>({right, origin_x + to, origin_x + buffer.width});
-                if (l >= r) return;
-                std::memcpy(out.pixels.data() + static_cast<size_t>(y - out.top) * static_cast<size_t>(out.width) +
-                                static_cast<size_t>(l - out.left),
-                            buffer.row(row) + (l - origin_x), static_cast<size_t>(r - l) * 4);
-            };
-            if (!region) {
-                span(0, buffer.width);
-            } else if (const std::vector<Span>* spans = region->row(row)) {
-                for (const Span& s : *spans) span(s.left, s.right);
+    for_each_screen_span(out.left, out.top, out.width, out.height,
+                         [&](int64_t y, int64_t x0, int64_t x1, const uint32_t* pixels, HWND) {
+                             std::copy(pixels, pixels + (x1 - x0),
+                                       out.pixels.data() + static_cast<size_t>(y - out.top) * static_cast<size_t>(out.width) +
+                                           static_cast<size_t>(x0 - out.left));
+                         });
+}
+
+// dest = op(source, dest) on the screen over w x h at (x, y), each pixel
+// written where it lives, under one lock; each window told once.
+template <class Op>
+void apply_on_screen(int32_t x, int32_t y, int32_t w, int32_t h, const SourceBlock* block, int32_t sx, int32_t sy,
+                     Op op) {
+    std::vector<HWND> touched;
+    {
+        std::lock_guard lock(state().mutex);
+        ScreenBlock where;
+        if (!locate_screen_block(x, y, w, h, where)) return;
+        for (int32_t i = 0; i < h; ++i) {
+            const uint32_t* s = block ? &block->at(sx, sy + i) : nullptr;
+            uint32_t* const* d = where.where.data() + static_cast<size_t>(i) * static_cast<size_t>(w);
+            for (int32_t j = 0; j < w; ++j) {
+                const uint32_t v = s ? s[j] : 0;
+                if (!d[j] || (s && v == CLR_INVALID)) continue;
+                *d[j] = op(v, *d[j]) & 0x00FFFFFF;
             }
         }
-    };
-    copy(st.desktop, 0, 0, nullptr);
-    for (HWND h : st.windows) {
-        const WindowObject* w = find_window(h);
-        if (w && w->visible) copy(w->client, w->x, w->y, w->region.get());
+        touched = std::move(where.windows);
     }
+    notify_windows(touched);
 }
 
 // Copies [left, right) x [top, bottom), already limited to the surface.
@@ -145,6 +150,11 @@ bool may_share_pixels(const Target& a, const Target& b) {
 template <class Op>
 void apply_rows(const Target& dest, int32_t x, int32_t y, int32_t w, int32_t h, const Target* src,
                 const SourceBlock* block, int32_t sx, int32_t sy, Op op) {
+    if (dest.type == Target::Type::Screen) {
+        // The screen always reads its source through a snapshot.
+        apply_on_screen(x, y, w, h, block, sx, sy, op);
+        return;
+    }
     const bool direct = dest.type == Target::Type::Buffer && !dest.clip && !dest.read_only;
     for (int32_t i = 0; i < h; ++i) {
         const uint32_t* s = nullptr;
@@ -455,6 +465,24 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
     SourceBlock block;
     if (!snapshot(src, left, top, right, bottom, block)) return 0;
 
+    // On the screen each pixel is written where it lives, under one lock.
+    std::unique_lock<std::recursive_mutex> screen_lock;
+    ScreenBlock on_screen;
+    if (dest.type == Target::Type::Screen) {
+        screen_lock = std::unique_lock(state().mutex);
+        const int32_t x0 = std::min(cols.front().dest, cols.back().dest), x1 = std::max(cols.front().dest, cols.back().dest);
+        const int32_t y0 = std::min(rows.front().dest, rows.back().dest), y1 = std::max(rows.front().dest, rows.back().dest);
+        if (!locate_screen_block(x0, y0, x1 - x0 + 1, y1 - y0 + 1, on_screen)) return 0;
+    }
+    auto put = [&](int32_t x, int32_t y, uint32_t value) {
+        if (!screen_lock) {
+            update_pixel(dest, x, y, [&](uint32_t) { return value; });
+            return;
+        }
+        uint32_t* at = on_screen.where[static_cast<size_t>(y - on_screen.top) * static_cast<size_t>(on_screen.width) +
+                                       static_cast<size_t>(x - on_screen.left)];
+        if (at) *at = value & 0x00FFFFFF;
+    };
     for (const AxisEntry& r : rows) {
         for (const AxisEntry& c : cols) {
             // BLACKONWHITE keeps dark detail by ANDing every source pixel
@@ -475,8 +503,12 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                     any = true;
                 }
             }
-            if (any) update_pixel(dest, c.dest, r.dest, [&](uint32_t) { return value; });
+            if (any) put(c.dest, r.dest, value);
         }
+    }
+    if (screen_lock) {
+        screen_lock.unlock();
+        notify_windows(on_screen.windows);
     }
     notify_changed(dest);
     return 1;

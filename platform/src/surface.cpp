@@ -1,5 +1,7 @@
 #include "surface.h"
 
+#include "screen.h"
+
 #include <algorithm>
 
 namespace kr32::platform {
@@ -154,7 +156,9 @@ KR32_PLATFORM_API BOOL SetPixelV(HDC dc, int32_t x, int32_t y, COLORREF color) {
 
 KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
     Target t;
-    if (!pixels || !resolve(dc, t) || t.type != Target::Type::Buffer || t.read_only) return 0;
+    if (!pixels || !resolve(dc, t) || t.read_only) return 0;
+    if (t.type == Target::Type::Screen) return lock_screen_view(dc, *pixels);
+    if (t.window && !lock_window_view(dc)) return 0;
     const PixelBuffer& b = *t.buffer;
     SurfacePixels view{b.pixels.get(), b.width, b.width, b.height, 0, 0, b.width, b.height, 1};
     if (t.clip) {
@@ -171,6 +175,8 @@ KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
 }
 
 KR32_PLATFORM_API void UnlockSurfacePixels(HDC dc, BOOL changed) {
+    if (unlock_screen_view(dc, changed != 0)) return;
+    unlock_window_view(dc);
     Target t;
     if (changed && resolve(dc, t)) notify_changed(t);
 }

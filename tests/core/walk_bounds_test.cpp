@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -480,4 +481,52 @@ TEST(WalkBounds, TilesAndTexturesFromTheDestinationItselfAreComputedAsTheBlockCo
             EXPECT_EQ(shown[0], shown[1]) << "on a clipped window";
         }
     }
+}
+
+TEST(WalkBounds, EffectsOnTheScreenWorkOnOneComposedCopyAsSingleCallsWould) {
+    // A shaped window over the desktop; each effect runs on the screen in
+    // place, once on the screen's composed view and once one platform call a
+    // pixel, from the same pixels: the screen, the window and the desktop
+    // under it end alike.
+    HWND window = CreateHostWindow(100, 60, 40, 30);
+    SetWindowRgn(window, CreateEllipticRgn(0, 0, 40, 30), 1);
+    SetHostWindowSurfaceClip(window, 0);
+    HDC screen = GetDC(0), dc = GetDC(window);
+    auto paint = [&] {
+        ShowHostWindow(window, 0);  // the desktop under it too
+        for (int32_t y = 40; y < 120; ++y)
+            for (int32_t x = 80; x < 170; ++x) SetPixelV(screen, x, y, (x * 0x030507u + y * 0x0B0D11u) & 0xFFFFFF);
+        ShowHostWindow(window, 1);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) SetPixelV(dc, x, y, (x * 0x110D0Bu + y * 0x070503u) | 0x404040u);
+    };
+    auto state = [&] {
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) out.push_back(GetPixel(dc, x, y));
+        ShowHostWindow(window, 0);
+        for (int32_t y = 40; y < 120; ++y)
+            for (int32_t x = 80; x < 170; ++x) out.push_back(GetPixel(screen, x, y));
+        ShowHostWindow(window, 1);
+        return out;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> effects = {
+        {"greyscale", [&] { KR2GreyScale(screen, 90, 50, screen, 60, 50, 4); }},
+        {"emboss", [&] { KR2Emboss(screen, 90, 50, screen, 60, 50, 0x406080); }},
+        {"xray", [&] { KR2XRay(screen, 90, 50, screen, 60, 50, 1); }},
+        {"rotation", [&] { KR2RotBmp(screen, 95, 55, 160, 115, screen, 50, 40, 33, 1); }},
+        {"texture", [&] { KR2Texture(screen, 150, 110, screen, 37, 23); }},
+        {"tiles", [&] { KR2TileBmp(screen, 150, 110, screen, 61, 47); }}};
+    for (const auto& [name, effect] : effects) {
+        SCOPED_TRACE(name);
+        paint();
+        effect();
+        const std::vector<uint32_t> fast = state();
+        paint();
+        kr32::test::on_reference_path(effect);
+        EXPECT_EQ(fast, state());
+    }
+    ReleaseDC(window, dc);
+    ReleaseDC(0, screen);
+    DestroyHostWindow(window);
 }

@@ -115,8 +115,56 @@ TEST_F(Window, PixelViewOfAShapedWindowSaysWhenItsClipIsNotARectangle) {
     ASSERT_EQ(LockSurfacePixels(dc, &view), 1);
     EXPECT_EQ(view.clip_is_rect, 0);
     UnlockSurfacePixels(dc, 0);
-    HDC screen = GetDC(0);
+    ReleaseDC(window, dc);
+}
+
+TEST_F(Window, TheScreensViewIsACopyWrittenBackWhereItsPixelsLive) {
+    // An elliptical window over the desktop: the screen's view shows what
+    // single reads show; what is written through it lands, when the view is
+    // released, in the window where the window shows and on the desktop
+    // elsewhere, and nothing hidden changes.
+    SetWindowRgn(window, CreateEllipticRgn(0, 0, 20, 10), 1);
+    HDC dc = GetDC(window), screen = GetDC(0), other_screen = GetDC(0);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x) SetPixelV(dc, x, y, 0x010101u * uint32_t(x + 20 * y));
+    std::vector<Change> changes;
+    SetWindowChangeListener(record, &changes);
+    SurfacePixels view{}, shared{}, refused{};
+    ASSERT_EQ(LockSurfacePixels(screen, &view), 1);
+    EXPECT_EQ(view.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(view.clip_is_rect, 1);
+    ASSERT_EQ(LockSurfacePixels(other_screen, &shared), 1);
+    EXPECT_EQ(shared.base, view.base) << "one copy for every view of the screen on a thread";
+    EXPECT_EQ(LockSurfacePixels(dc, &refused), 0) << "no window view while the screen's is held";
+    for (int32_t y = 48; y < 62; ++y)
+        for (int32_t x = 98; x < 122; ++x) ASSERT_EQ(view.base[y * view.stride + x], GetPixel(screen, x, y)) << x << "," << y;
+    // Through the view: the window's centre, a corner the ellipse leaves out
+    // (the desktop shows there) and the desktop beside the window.
+    view.base[55 * view.stride + 110] = 0x0000FF;
+    view.base[50 * view.stride + 100] = 0x00FF00;
+    view.base[55 * view.stride + 95] = 0xFF0000;
+    SetPixelV(dc, 3, 5, 0x444444);  // meanwhile, a single write elsewhere
+    UnlockSurfacePixels(other_screen, 0);
+    EXPECT_EQ(GetPixel(dc, 10, 5), 0x010101u * 110) << "nothing is written while a view is held";
+    EXPECT_TRUE(changes.size() == 1) << "only the single write so far";
+    UnlockSurfacePixels(screen, 1);
+    EXPECT_EQ(GetPixel(dc, 10, 5), 0x0000FFu);
+    EXPECT_EQ(GetPixel(screen, 110, 55), 0x0000FFu);
+    EXPECT_EQ(GetPixel(screen, 100, 50), 0x00FF00u) << "on the desktop, not the hidden window pixel";
+    SetHostWindowSurfaceClip(window, 0);  // to read the corner the region hides
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0x000000u) << "the window's own corner is unchanged";
+    EXPECT_EQ(GetPixel(screen, 95, 55), 0xFF0000u);
+    EXPECT_EQ(GetPixel(dc, 3, 5), 0x444444u) << "pixels the view did not change are not written";
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].window, window);
+    // Released, the window's view can be had again, and then not the screen's.
+    ASSERT_EQ(LockSurfacePixels(dc, &refused), 1);
     EXPECT_EQ(LockSurfacePixels(screen, &view), 0);
+    UnlockSurfacePixels(dc, 0);
+    // The desktop pixels written are put back for the next tests.
+    SetPixelV(screen, 100, 50, 0);
+    SetPixelV(screen, 95, 55, 0);
+    ReleaseDC(0, other_screen);
     ReleaseDC(0, screen);
     ReleaseDC(window, dc);
 }
