@@ -91,10 +91,13 @@ void register_hostile_calls() {
         static HDC screen = GetDC(0);
         KR2GreyScale(screen, 0, 0, screen, 65535, 65535, 4);
     });
-    add("KR2TileBmp(p8000, 8000, 8000, p8000, 100, 100)", [] {
-        static Large p(8000, 8000);
-        KR2TileBmp(p.dc, 8000, 8000, p.dc, 100, 100);
-    });
+    static Large p8000(8000, 8000);
+    add("KR2TileBmp(p8000, 8000, 8000, p8000, 100, 100)", [] { KR2TileBmp(p8000.dc, 8000, 8000, p8000.dc, 100, 100); });
+    // Effects that copy through a scratch surface, beside one that does not.
+    add("KR2Invert(p8000, 0, 0, p8000, 8000, 8000)", [] { KR2Invert(p8000.dc, 0, 0, p8000.dc, 8000, 8000); });
+    add("KR2Flip(p8000, 0, 0, p8000, 8000, 8000, 1, 1)", [] { KR2Flip(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 1, 1); });
+    add("KR2Outline(p8000, 0, 0, p8000, 8000, 8000, 4)", [] { KR2Outline(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 4); });
+    add("KR2GreyScale(p8000, 0, 0, p8000, 8000, 8000, 4)", [] { KR2GreyScale(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 4); });
     add("KR2Stretch(dc16, dc16, 2, -14, 1, 5.9)", [] { KR2Stretch(s.dc, s.dc, 2, -14, 1, 5.9); });
     add("KR2Zoom(dc16, dc16, 65535, 65535, 30000)", [] { KR2Zoom(s.dc, s.dc, 65535, 65535, 30000); });
 }
