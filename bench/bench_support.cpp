@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -64,13 +65,14 @@ void invert(uint32_t* p, size_t n) {
 }
 
 // The memory-speed limit of a per-pixel effect: invert every pixel in place
-// through the pixel view.
+// through the pixel view, row by row (rows start on cache lines, as every
+// surface's do).
 void baseline(benchmark::State& state) {
     SurfacePixels view;
     LockSurfacePixels(picture(), &view);
-    const size_t n = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
     for (auto _ : state) {
-        invert(view.base, n);
+        for (int32_t y = 0; y < view.height; ++y)
+            invert(view.base + static_cast<size_t>(y) * static_cast<size_t>(view.stride), static_cast<size_t>(view.width));
         benchmark::ClobberMemory();
     }
     UnlockSurfacePixels(picture(), 0);
@@ -135,6 +137,12 @@ int run_all(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& rates = reporter.rates;
+    // The summary divides by the baseline: time it also when the filter
+    // left it out.
+    const bool any_export = std::any_of(export_names().begin(), export_names().end(),
+                                        [&](const std::string& name) { return rates.count(name + "/fast") > 0; });
+    if (any_export && rates.count("baseline_invert_in_place") == 0)
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^baseline_invert_in_place");
     auto rate = [&](const std::string& name) {
         auto it = rates.find(name);
         return it == rates.end() ? 0.0 : it->second;

@@ -114,19 +114,24 @@ KR32_PLATFORM_API BOOL GetBitmapDimensions(HBITMAP bitmap, int32_t* width, int32
 KR32_PLATFORM_API BOOL GetBitmapPixels(HBITMAP bitmap, COLORREF* out, size_t count) {
     BitmapObject* b = find_bitmap(bitmap);
     if (!b || !out) return 0;
-    const size_t n = static_cast<size_t>(b->buffer.width) * static_cast<size_t>(b->buffer.height);
-    if (count < n) return 0;
-    std::memcpy(out, b->buffer.pixels.get(), n * sizeof(COLORREF));
+    const PixelBuffer& p = b->buffer;
+    const auto w = static_cast<size_t>(p.width);
+    if (count < w * static_cast<size_t>(p.height)) return 0;
+    for (int32_t y = 0; y < p.height; ++y) std::memcpy(out + static_cast<size_t>(y) * w, p.row(y), w * sizeof(COLORREF));
     return 1;
 }
 
 KR32_PLATFORM_API BOOL SetBitmapPixels(HBITMAP bitmap, const COLORREF* in, size_t count) {
     BitmapObject* b = find_bitmap(bitmap);
     if (!b || b->stock || !in) return 0;
-    const size_t n = static_cast<size_t>(b->buffer.width) * static_cast<size_t>(b->buffer.height);
-    if (count < n) return 0;
-    uint32_t* p = b->buffer.pixels.get();
-    for (size_t i = 0; i < n; ++i) p[i] = in[i] & 0x00FFFFFF;
+    const PixelBuffer& p = b->buffer;
+    const auto w = static_cast<size_t>(p.width);
+    if (count < w * static_cast<size_t>(p.height)) return 0;
+    for (int32_t y = 0; y < p.height; ++y) {
+        uint32_t* row = p.row(y);
+        const COLORREF* from = in + static_cast<size_t>(y) * w;
+        for (size_t x = 0; x < w; ++x) row[x] = from[x] & 0x00FFFFFF;
+    }
     return 1;
 }
 

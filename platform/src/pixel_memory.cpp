@@ -28,6 +28,11 @@ Pool& pool() {
     return *p;
 }
 
+// Pixel blocks start on a cache line.
+constexpr size_t kAlignment = 64;
+
+void release(uint32_t* p) { std::free(reinterpret_cast<void**>(p)[-1]); }
+
 bool poolable(size_t bytes) { return bytes >= kSmallest && bytes <= kKeptAtMost; }
 
 }  // namespace
@@ -51,8 +56,15 @@ uint32_t* take_pixel_memory(size_t bytes) {
         }
     }
     // calloc hands out zeroed pages lazily: a large black bitmap costs
-    // nothing until it is drawn on.
-    return static_cast<uint32_t*>(std::calloc(bytes / sizeof(uint32_t), sizeof(uint32_t)));
+    // nothing until it is drawn on. The block is aligned by hand (aligned
+    // allocation does not clear), the allocation's own start kept just
+    // before it.
+    void* raw = std::calloc(bytes + kAlignment + sizeof(void*), 1);
+    if (!raw) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw) + sizeof(void*);
+    auto* aligned = reinterpret_cast<void**>((start + kAlignment - 1) & ~uintptr_t{kAlignment - 1});
+    aligned[-1] = raw;
+    return reinterpret_cast<uint32_t*>(aligned);
 }
 
 void give_back_pixel_memory(uint32_t* p, size_t bytes) {
@@ -71,10 +83,10 @@ void give_back_pixel_memory(uint32_t* p, size_t bytes) {
             pl.blocks.emplace(bytes, p);
             pl.kept += bytes;
         }
-        for (uint32_t* q : pushed_out) std::free(q);
+        for (uint32_t* q : pushed_out) release(q);
         return;
     }
-    std::free(p);
+    release(p);
 }
 
 }  // namespace kr32::platform

@@ -9,7 +9,7 @@
 
 namespace kr32::platform {
 
-// Zeroed memory for `bytes` bytes, or null.
+// Zeroed memory for `bytes` bytes starting on a 64-byte boundary, or null.
 uint32_t* take_pixel_memory(size_t bytes);
 void give_back_pixel_memory(uint32_t* p, size_t bytes);
 

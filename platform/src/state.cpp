@@ -6,13 +6,16 @@ namespace kr32::platform {
 
 bool PixelBuffer::allocate(int32_t w, int32_t h) {
     if (w < 1 || h < 1) return false;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t);
-    if (bytes > KR32_MAX_BITMAP_BYTES) return false;
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t) > KR32_MAX_BITMAP_BYTES) return false;
+    const int32_t padded = static_cast<int32_t>((int64_t{w} + 15) & ~int64_t{15});
+    const int32_t s = int64_t{padded - w} * 8 <= w ? padded : w;
+    const size_t bytes = static_cast<size_t>(s) * static_cast<size_t>(h) * sizeof(uint32_t);
     uint32_t* p = take_pixel_memory(bytes);
     if (!p) return false;
     pixels = std::unique_ptr<uint32_t[], PixelMemoryDeleter>(p, PixelMemoryDeleter{bytes});
     width = w;
     height = h;
+    stride = s;
     return true;
 }
 

@@ -30,15 +30,19 @@ struct PixelMemoryDeleter {
     void operator()(uint32_t* p) const { give_back_pixel_memory(p, bytes); }
 };
 
-// 32-bit pixels, 0x00BBGGRR, rows without padding.
+// 32-bit pixels, 0x00BBGGRR. The block starts on a 64-byte boundary and
+// rows are padded to a multiple of 16 pixels where that costs at most an
+// eighth more memory, so that rows start on cache lines and wide vector
+// loads do not straddle them.
 struct PixelBuffer {
     int32_t width = 0;
     int32_t height = 0;
+    int32_t stride = 0;  // pixels from one row's start to the next
     std::unique_ptr<uint32_t[], PixelMemoryDeleter> pixels;
 
     // Black pixels; false when the memory cannot be had.
     bool allocate(int32_t w, int32_t h);
-    uint32_t* row(int32_t y) const { return pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    uint32_t* row(int32_t y) const { return pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(stride); }
     bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 

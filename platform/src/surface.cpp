@@ -160,7 +160,7 @@ KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
     if (t.type == Target::Type::Screen) return lock_screen_view(dc, *pixels);
     if (t.window && !lock_window_view(dc)) return 0;
     const PixelBuffer& b = *t.buffer;
-    SurfacePixels view{b.pixels.get(), b.width, b.width, b.height, 0, 0, b.width, b.height, 1};
+    SurfacePixels view{b.pixels.get(), b.stride, b.width, b.height, 0, 0, b.width, b.height, 1};
     if (t.clip) {
         int32_t l, tp, r, bt;
         t.clip->box(l, tp, r, bt);
