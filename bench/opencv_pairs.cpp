@@ -1,0 +1,190 @@
+// Each export beside its nearest OpenCV equivalent, on the same pixels, in
+// one process: the two calls alternate, round after round, and each side's
+// median time per call is compared. Built only with -DKR32_BENCH_OPENCV=ON
+// where OpenCV is found; OpenCV stays out of the library and its tests.
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "korel32.h"
+
+namespace {
+
+// A memory surface of random pixels, and an OpenCV matrix over its pixels
+// (four 8-bit channels, blue green red and the zero top byte).
+class Surface {
+public:
+    Surface(int32_t w, int32_t h, uint32_t seed) : dc_(CreateCompatibleDC(0)) {
+        SelectObject(dc_, CreateCompatibleBitmap(dc_, w, h));
+        LockSurfacePixels(dc_, &view_);
+        UnlockSurfacePixels(dc_, 0);  // the pixels stay where they are
+        std::mt19937 rng(seed);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) row(y)[x] = rng() & 0x00FFFFFF;
+        mat_ = cv::Mat(h, w, CV_8UC4, view_.base, static_cast<size_t>(view_.stride) * 4);
+    }
+    HDC dc() const { return dc_; }
+    cv::Mat& mat() { return mat_; }
+    uint32_t* row(int32_t y) const { return view_.base + static_cast<size_t>(y) * static_cast<size_t>(view_.stride); }
+    void fill(uint32_t c) { mat_.setTo(cv::Scalar(c & 255, (c >> 8) & 255, (c >> 16) & 255, 0)); }
+
+private:
+    HDC dc_;
+    SurfacePixels view_{};
+    cv::Mat mat_;
+};
+
+struct Pair {
+    std::string ours, theirs;
+    bool same_result;  // else only the nearest equivalent
+    std::function<void()> run_ours, run_theirs;
+    std::function<void()> prepare = [] {};  // before each call, not timed
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Seconds per call: the median over `rounds` rounds, the two sides taking
+// turns within each round, each round at least ~50 ms a side.
+std::pair<double, double> race(const Pair& p, int rounds) {
+    using clock = std::chrono::steady_clock;
+    auto time = [&](const std::function<void()>& f, int calls) {
+        double total = 0;
+        for (int i = 0; i < calls; ++i) {
+            p.prepare();
+            const auto t0 = clock::now();
+            f();
+            total += std::chrono::duration<double>(clock::now() - t0).count();
+        }
+        return total / calls;
+    };
+    const double probe = std::max(time(p.run_ours, 1), time(p.run_theirs, 1));
+    const int calls = std::clamp(static_cast<int>(0.05 / std::max(probe, 1e-6)), 1, 1000);
+    std::vector<double> ours, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        ours.push_back(time(p.run_ours, calls));
+        theirs.push_back(time(p.run_theirs, calls));
+    }
+    return {median(ours), median(theirs)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int32_t n = argc > 1 ? std::atoi(argv[1]) : 2048;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const std::string only = argc > 3 ? argv[3] : "";
+    cv::setNumThreads(1);
+    Surface a(n, n, 1), b(n, n, 2), tile(256, 256, 3), out(n, n, 4);
+    cv::Mat& am = a.mat();
+    const cv::Mat bm = b.mat();
+    cv::Mat work;  // OpenCV's own output where it cannot work in place
+
+    std::vector<Pair> pairs;
+    // Modes 1 and 2 paint the pixels of the background colour with a ramp
+    // along y or x; OpenCV: the ramp row repeated, copied through the mask
+    // of background pixels.
+    const uint32_t key = 0x123456;
+    auto ramp = [n](int32_t x) {
+        auto ch = [&](int32_t c1, int32_t c2) { return c1 * (n - x) / n + c2 * x / n; };
+        return cv::Vec4b(uchar(ch(0, 255)), 0, uchar(ch(255, 0)), 0);
+    };
+    cv::Mat ramp_row(1, n, CV_8UC4), mask;
+    for (int32_t x = 0; x < n; ++x) ramp_row.at<cv::Vec4b>(0, x) = ramp(x);
+    auto keyed = [&] {
+        a.fill(key);
+        for (int32_t y = 0; y < n; y += 7) a.row(y)[y % n] = 0x010203;  // a few pixels to keep
+    };
+    pairs.push_back({"KR2Gradient 2", "ramp row repeated, masked copy", true,
+                     [&] { KR2Gradient(a.dc(), n, n, RGB(255, 0, 0), RGB(0, 0, 255), 2); },
+                     [&] {
+                         cv::inRange(am, cv::Scalar(0x56, 0x34, 0x12, 0), cv::Scalar(0x56, 0x34, 0x12, 0), mask);
+                         for (int32_t y = 0; y < n; ++y) ramp_row.copyTo(am.row(y), mask.row(y));
+                     },
+                     keyed});
+    pairs.push_back({"KR2Gradient 1", "one colour a row, masked copy", true,
+                     [&] { KR2Gradient(a.dc(), n, n, RGB(255, 0, 0), RGB(0, 0, 255), 1); },
+                     [&] {
+                         cv::inRange(am, cv::Scalar(0x56, 0x34, 0x12, 0), cv::Scalar(0x56, 0x34, 0x12, 0), mask);
+                         for (int32_t y = 0; y < n; ++y) am.row(y).setTo(cv::Scalar(ramp(y)), mask.row(y));
+                     },
+                     keyed});
+    pairs.push_back({"KR2Invert", "bitwise_not in place", false, [&] { KR2Invert(a.dc(), 0, 0, a.dc(), n, n); },
+                     [&] { cv::bitwise_not(am, am); }});
+    pairs.push_back({"KR2Exposure 150", "add of a scalar", true, [&] { KR2Exposure(a.dc(), 0, 0, a.dc(), n, n, 150); },
+                     [&] { cv::add(am, cv::Scalar(50, 50, 50, 0), am); }});
+    pairs.push_back({"KR2Mix 50", "addWeighted", false, [&] { KR2Mix(a.dc(), 0, 0, n, n, b.dc(), n, n, 50); },
+                     [&] { cv::addWeighted(am, 0.5, bm, 0.5, 0, am); }});
+    pairs.push_back({"KR2Blend 50", "addWeighted", false, [&] { KR2Blend(a.dc(), 0, 0, b.dc(), n, n, 50); },
+                     [&] { cv::addWeighted(am, 0.5, bm, 0.5, 0, am); }});
+    pairs.push_back({"KR2Flip 1", "flip", false, [&] { KR2Flip(a.dc(), 0, 0, a.dc(), n, n, 1, 1); },
+                     [&] { cv::flip(am, work, 1); }});
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(n / 2.f, n / 2.f), -30, 1.0);
+    pairs.push_back({"KR2RotBmp 30", "warpAffine, nearest", false,
+                     [&] { KR2RotBmp(out.dc(), 0, 0, n, n, a.dc(), n, n, 30, 1); },
+                     [&] { cv::warpAffine(am, out.mat(), turn, am.size(), cv::INTER_NEAREST); }});
+    pairs.push_back({"KR2RotFrame 30", "warpAffine, nearest", false, [&] { KR2RotFrame(out.dc(), n, a.dc(), n, n, 30); },
+                     [&] { cv::warpAffine(am, out.mat(), turn, am.size(), cv::INTER_NEAREST); }});
+    // Zoom 1.5 onto an n x n destination shows the first n / 1.5 columns and rows.
+    const int32_t shown = (n * 2 + 2) / 3;
+    pairs.push_back({"KR2Zoom 1.5", "resize, nearest", false, [&] { KR2Zoom(out.dc(), a.dc(), n, n, 1.5); },
+                     [&] { cv::resize(am(cv::Rect(0, 0, shown, shown)), out.mat(), out.mat().size(), 0, 0, cv::INTER_NEAREST); }});
+    pairs.push_back({"KR2Stretch 0.5 x 1", "resize, nearest", false, [&] { KR2Stretch(out.dc(), a.dc(), n, n, 0.5, 1.0); },
+                     [&] {
+                         cv::Mat left = out.mat()(cv::Rect(0, 0, n / 2, n));
+                         cv::resize(am, left, left.size(), 0, 0, cv::INTER_NEAREST);
+                     }});
+    // floodFill takes one or three channels: its picture is a three-channel
+    // copy, white like ours.
+    cv::Mat three(n, n, CV_8UC3);
+    pairs.push_back({"KR2FillArea (one area)", "floodFill (3 channels)", false,
+                     [&] { KR2FillArea(a.dc(), n / 2, n / 2, n, n, tile.dc(), 256, 256, 0x0000FF, 1); },
+                     [&] { cv::floodFill(three, cv::Point(n / 2, n / 2), cv::Scalar(255, 0, 0)); },
+                     [&] {
+                         a.fill(0xFFFFFF);
+                         three.setTo(cv::Scalar(255, 255, 255));
+                     }});
+    pairs.push_back({"KR2GreyScale 256", "cvtColor to grey and back", false,
+                     [&] { KR2GreyScale(a.dc(), 0, 0, a.dc(), n, n, 256); },
+                     [&] {
+                         cv::cvtColor(am, work, cv::COLOR_BGRA2GRAY);
+                         cv::cvtColor(work, am, cv::COLOR_GRAY2BGRA);
+                     }});
+    cv::Mat lut(1, 256, CV_8UC4);
+    for (int i = 0; i < 256; ++i) lut.at<cv::Vec4b>(0, i) = cv::Vec4b(uchar(i / 64 * 85), uchar(i / 64 * 85), uchar(i / 64 * 85), 0);
+    pairs.push_back({"KR2Palette 4", "LUT", false, [&] { KR2Palette(a.dc(), 0, 0, a.dc(), n, n, 4); },
+                     [&] { cv::LUT(am, lut, am); }});
+    const cv::Mat emboss = (cv::Mat_<float>(3, 3) << -1, 0, 0, 0, 0, 0, 0, 0, 1);
+    pairs.push_back({"KR2Emboss", "filter2D 3 x 3", false, [&] { KR2Emboss(a.dc(), 0, 0, a.dc(), n, n, RGB(128, 128, 128)); },
+                     [&] { cv::filter2D(am, am, -1, emboss, cv::Point(-1, -1), 128); }});
+    pairs.push_back({"KR2Mosaic 10", "resize down (area) and up (nearest)", false,
+                     [&] { KR2Mosaic(a.dc(), 0, 0, a.dc(), n, n, 10); },
+                     [&] {
+                         cv::resize(am, work, cv::Size(n / 10, n / 10), 0, 0, cv::INTER_AREA);
+                         cv::resize(work, am, am.size(), 0, 0, cv::INTER_NEAREST);
+                     }});
+    pairs.push_back({"KR2TileBmp", "repeat", true, [&] { KR2TileBmp(a.dc(), n, n, tile.dc(), 256, 256); },
+                     [&] { cv::repeat(tile.mat(), n / 256, n / 256, am); }});
+
+    std::printf("%d x %d, single thread, median of %d interleaved rounds; ratio = OpenCV time / export time\n", n, n,
+                rounds);
+    std::printf("%-24s %-40s %10s %10s %7s %s\n", "export", "OpenCV", "ours ms", "OpenCV ms", "ratio", "result");
+    for (const Pair& p : pairs) {
+        if (!only.empty() && p.ours.find(only) == std::string::npos) continue;
+        const auto [ours, theirs] = race(p, rounds);
+        std::printf("%-24s %-40s %10.2f %10.2f %7.2f %s\n", p.ours.c_str(), p.theirs.c_str(), ours * 1e3, theirs * 1e3,
+                    theirs / ours, p.same_result ? "same" : "nearest");
+        std::fflush(stdout);
+    }
+    return 0;
+}
