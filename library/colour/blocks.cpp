@@ -4,12 +4,39 @@
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
+#include "mapping.h"
 #include "pixels.h"
 #include "scratch.h"
+
+namespace kr32 {
+namespace {
+
+// Each destination pixel depends only on the source pixel at the same
+// place, taken before the call: a mapping, whatever the overlap. A pixel
+// read from outside the source stands for the copy's untouched black,
+// written inverted as white.
+struct InvertMap {
+    uint32_t operator()(uint32_t c) const { return c ^ 0x00FFFFFFu; }
+    uint32_t outside(uint32_t) const { return 0x00FFFFFFu; }
+};
+KR32_MAPPING_ROWS(kInvertRows, InvertMap);
+
+}  // namespace
+}  // namespace kr32
 
 using namespace kr32;
 
 KR32_EXPORT int32_t KR2Invert(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight) {
+    bool fast;
+    {
+        SurfaceView d(hDestDC), s(hSrcDC);
+        fast = fast_path(d, s);
+    }
+    if (fast) {
+        const InvertMap map;
+        run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kInvertRows, map);
+        return 0;
+    }
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);
     // Through a private copy: a scratch pixel whose source lies outside
     // stays black and is written inverted, as white. Only the part of the

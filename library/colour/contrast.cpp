@@ -31,7 +31,42 @@ struct ExposureMap {
         return rgb(clamp255(red(c) + k), clamp255(green(c) + k), clamp255(blue(c) + k));
     }
 };
-KR32_MAPPING_ROWS(kExposureRows, ExposureMap);
+
+// The row form, a byte at a time: each channel plus or minus |k| (at most
+// 255, as more clamps alike), clamped at 255 or 0, which vectorises to a
+// saturating add or subtract of whole vectors of bytes. The top byte moves
+// too and is cleared after.
+struct ExposureBytes {
+    int32_t k;
+    uint8_t amount = static_cast<uint8_t>(std::min(k < 0 ? -k : k, 255));
+    uint32_t operator()(uint32_t c) const { return ExposureMap{k}(c); }  // outside the rows
+};
+
+// min(p, 255 - a) + a is p + a clamped at 255, and max(p, a) - a is p - a
+// clamped at 0, neither leaving the byte: a byte minimum (maximum) and a
+// byte add (subtract) per vector.
+KR32_VECTOR_CLONES void add_clamped(uint8_t* p, size_t n, uint8_t a) {
+    const auto limit = static_cast<uint8_t>(255 - a);
+    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(std::min(p[i], limit) + a);
+}
+KR32_VECTOR_CLONES void subtract_clamped(uint8_t* p, size_t n, uint8_t a) {
+    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(std::max(p[i], a) - a);
+}
+KR32_VECTOR_CLONES void clear_top_bytes(uint32_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) p[i] &= 0x00FFFFFFu;
+}
+
+void exposure_in_place(uint32_t* p, size_t n, const ExposureBytes& e) {
+    auto* bytes = reinterpret_cast<uint8_t*>(p);
+    if (e.k >= 0) add_clamped(bytes, 4 * n, e.amount);
+    else subtract_clamped(bytes, 4 * n, e.amount);
+    clear_top_bytes(p, n);
+}
+void exposure_copy(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n, const ExposureBytes& e) {
+    std::copy(s, s + n, d);
+    exposure_in_place(d, n, e);
+}
+constexpr MappingRows<ExposureBytes> kExposureRows{exposure_in_place, exposure_copy};
 
 }  // namespace
 }  // namespace kr32
@@ -47,7 +82,8 @@ KR32_EXPORT int32_t KR2Contrast(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrc
 
 KR32_EXPORT int32_t KR2Exposure(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
-    const ExposureMap map{amount(Num)};
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kExposureRows, map);
+    const int32_t k = amount(Num);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), ExposureBytes{k}, kExposureRows,
+                ExposureMap{k});
     return 0;
 }

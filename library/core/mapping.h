@@ -71,6 +71,15 @@ struct MappingRows {
 
 // Written pixels keep only their low 24 bits, as the platform stores them.
 
+// What a map gives for a source pixel read from outside the source (the
+// invalid colour): its own `outside` when it has one, so that its row form
+// can leave that case out.
+template <class Map>
+inline uint32_t apply_outside(const Map& m, uint32_t d) {
+    if constexpr (requires { m.outside(d); }) return m.outside(d);
+    else return apply_map(m, kInvalidColour, d);
+}
+
 // Runs a mapping over the walk rectangle. `map` is the fast form and
 // `literal` the formula as stated; both must give the same value for every
 // colour (tests hold them to it), and the per-call path uses `literal`.
@@ -92,7 +101,7 @@ void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const Mapping
     if (w.empty()) return;
     const Rect sc = s.clip();
     auto fill_outside = [&](uint32_t* p, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) p[i] = apply_map(map, kInvalidColour, p[i]) & 0x00FFFFFFu;
+        for (int32_t i = 0; i < n; ++i) p[i] = apply_outside(map, p[i]) & 0x00FFFFFFu;
     };
     for (int32_t y = w.top; y < w.bottom; ++y) {
         uint32_t* drow = d.row(y);

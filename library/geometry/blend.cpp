@@ -24,24 +24,37 @@ struct MixRule {
     }
 };
 
-// The same in 32 bits for 0 <= Num <= 100, which vectorises.
-struct PercentMix {
-    int32_t num;
-    uint32_t operator()(uint32_t a, uint32_t b) const {
-        auto ch = [this](int32_t x, int32_t y) { return x * (100 - num) / 100 + y * num / 100; };
-        return rgb(ch(red(a), red(b)), ch(green(a), green(b)), ch(blue(a), blue(b)));
-    }
-};
+// The rule for 0 <= Num <= 100, a byte at a time (the top byte is 0 in
+// both and stays 0): each product x * f is at most 255 * 100, where
+// (x * f * 5243) >> 19 equals x * f / 100 (checked below), and that is the
+// high half of a 16-bit product shifted by 3, which vectorises to sixteen
+// channels an instruction.
+constexpr uint16_t percent_of(uint16_t product) {
+    return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t{product} * 5243u) >> 16) >> 3);
+}
+constexpr bool percent_of_is_exact() {
+    for (uint32_t v = 0; v <= 255 * 100; ++v)
+        if (percent_of(static_cast<uint16_t>(v)) != v / 100) return false;
+    return true;
+}
+static_assert(percent_of_is_exact());
 
-KR32_VECTOR_CLONES void mix_row(uint32_t* __restrict out, const uint32_t* __restrict second, size_t n, int32_t num) {
-    const PercentMix mix{num};
-    for (size_t i = 0; i < n; ++i) out[i] = mix(out[i], second[i]);
+KR32_VECTOR_CLONES void mix_bytes(uint8_t* __restrict out, const uint8_t* a, const uint8_t* __restrict b, size_t n,
+                                  uint16_t keep, uint16_t take) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(percent_of(static_cast<uint16_t>(a[i] * keep)) +
+                                      percent_of(static_cast<uint16_t>(b[i] * take)));
 }
 
-KR32_VECTOR_CLONES void blend_row(uint32_t* __restrict out, const uint32_t* __restrict second, size_t n, int32_t num,
-                                  uint32_t key) {
-    const PercentMix mix{num};
-    for (size_t i = 0; i < n; ++i) out[i] = second[i] == key ? out[i] : mix(out[i], second[i]);
+void mix_row(uint32_t* out, const uint32_t* second, size_t n, int32_t num) {
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    mix_bytes(o, o, reinterpret_cast<const uint8_t*>(second), 4 * n, static_cast<uint16_t>(100 - num),
+              static_cast<uint16_t>(num));
+}
+
+KR32_VECTOR_CLONES void keep_under_key(uint32_t* __restrict out, const uint32_t* __restrict mixed,
+                                       const uint32_t* __restrict second, size_t n, uint32_t key) {
+    for (size_t i = 0; i < n; ++i) out[i] = second[i] == key ? out[i] : mixed[i];
 }
 
 // Mixes a w x h picture (read through `second`) into the destination at
@@ -65,16 +78,40 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     }
     const Rect w_rect = intersect({x0, y0, x0 + w, y0 + h}, d.clip());
     if (w_rect.empty()) return;
-    std::vector<uint32_t> row(static_cast<size_t>(w_rect.width()));
+    std::vector<uint32_t> row(static_cast<size_t>(w_rect.width())), mixed(keyed ? row.size() : 0);
     for (int32_t y = w_rect.top; y < w_rect.bottom; ++y) {
         s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
         uint32_t* out = d.row(y) + w_rect.left;
-        if (keyed)
-            blend_row(out, row.data(), row.size(), num, key);
-        else
+        if (keyed) {
+            std::copy(out, out + row.size(), mixed.begin());
+            mix_row(mixed.data(), row.data(), row.size(), num);
+            keep_under_key(out, mixed.data(), row.data(), row.size(), key);
+        } else {
             mix_row(out, row.data(), row.size(), num);
+        }
     }
     d.mark_changed();
+}
+
+// A second picture of the rectangle's own size is stretched one to one, so
+// the stretched copy holds the source's pixels (black where the source
+// ends): between two distinct buffers they are read straight from the
+// source, a row at a time. False when that does not apply.
+bool mix_unscaled(HDC dest, int32_t left, int32_t top, int32_t dw, int32_t dh, const Rect& part, HDC src, int32_t sw,
+                  int32_t sh, int32_t num) {
+    if (sw != dw || sh != dh) return false;
+    SurfaceView d(dest), s(src);
+    if (!fast_path(d, s) || d.row(0) == s.row(0) || num < 0 || num > 100) return false;
+    const Rect w = intersect(part, d.clip());
+    if (w.empty()) return true;
+    std::vector<uint32_t> row(static_cast<size_t>(w.width()));
+    for (int32_t y = w.top; y < w.bottom; ++y) {
+        s.fetch_row(y - top, w.left - left, w.width(), row.data());
+        for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
+        mix_row(d.row(y) + w.left, row.data(), row.size(), num);
+    }
+    d.mark_changed();
+    return true;
 }
 
 }  // namespace
@@ -99,6 +136,7 @@ KR32_EXPORT int32_t KR2Mix(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestW
     // whole rectangle's size, so the part holds what the whole would there.
     const Rect part = intersect({left, top, left + dw, top + dh}, writable_rect(hDestDC));
     if (part.empty()) return 0;
+    if (mix_unscaled(hDestDC, left, top, dw, dh, part, hSrcDC, low16(SrcWidth), low16(SrcHeight), Num)) return 0;
     ScratchSurface stretched(hSrcDC, part.width(), part.height());
     if (!stretched.ok()) return 0;
     StretchBlt(stretched.dc(), left - part.left, top - part.top, dw, dh, hSrcDC, 0, 0, low16(SrcWidth),

@@ -1,4 +1,6 @@
 // KR2Flip: a rectangle mirrored in place or beside itself.
+#include <vector>
+
 #include "blocks.h"
 #include "export.h"
 #include "frame.h"
@@ -57,6 +59,39 @@ KR32_VECTOR_CLONES void mirror_row(uint32_t* __restrict out, const uint32_t* __r
     }
 }
 
+// Straight from the source's view, without a copy. Every source pixel has
+// a target of its own, so only the reads need care: each source row is
+// taken aside before anything is written (a row of the rectangle mirrored
+// onto itself), and in place, where a destination row is itself the source
+// row of another step (the vertical mirror), the two rows are taken aside
+// together and written together. Reads outside the source stand for the
+// copy's untouched black.
+void mirror_rows(SurfaceView& d, const SurfaceView& s, int32_t src_x, int32_t t, int32_t j0, int32_t j1,
+                 int32_t out_x, const Mirror& m, int32_t n, bool keyed, uint32_t key) {
+    const bool in_place = d.row(0) == s.row(0);
+    std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    auto fetch = [&](int32_t j, std::vector<uint32_t>& row) {
+        s.fetch_row(t + j, src_x, n, row.data());
+        for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
+    };
+    auto put = [&](int32_t j, const std::vector<uint32_t>& row) {
+        uint32_t* out = d.row(m.y0 + m.dy * j) + out_x;
+        if (m.dx > 0) mirror_row<1>(out, row.data(), row.size(), keyed, key);
+        else mirror_row<-1>(out, row.data(), row.size(), keyed, key);
+    };
+    for (int32_t j = j0; j < j1; ++j) {
+        // The step whose source row is this step's destination row.
+        const int64_t partner = m.dy < 0 ? int64_t{m.y0} - t - j : -1;
+        const bool paired = in_place && partner >= j0 && partner < j1 && partner != j;
+        if (paired && partner < j) continue;  // written with its partner
+        fetch(j, a);
+        if (paired) fetch(static_cast<int32_t>(partner), b);
+        put(j, a);
+        if (paired) put(static_cast<int32_t>(partner), b);
+    }
+    d.mark_changed();
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -83,13 +118,20 @@ KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     range(m.y0, m.dy, h, box.top, box.bottom, j0, j1);
     if (i0 >= i1 || j0 >= j1) return 0;
     const int32_t cw = i1 - i0, ch = j1 - j0;
+    const bool keyed = FillMode == 2;
+    {
+        SurfaceView d(hDestDC), s(hSrcDC);
+        if (fast_path(d, s)) {
+            mirror_rows(d, s, l + i0, t, j0, j1, m.x0 + m.dx * i0, m, cw, keyed, reference_pixel(hDestDC));
+            return 0;
+        }
+    }
     // The copy is compatible with the destination; all reads come from it,
     // so source and destination may be one surface.
     ScratchSurface copy(hDestDC, cw, ch);
     if (!copy.ok()) return 0;
     block_transfer(copy.dc(), 0, 0, cw, ch, hSrcDC, l + i0, t + j0, SRCCOPY);
     const uint32_t key = reference_pixel(hDestDC);
-    const bool keyed = FillMode == 2;
     SurfaceView d(hDestDC), c(copy.dc());
     if (!fast_path(d, c)) {
         for (int32_t i = i0; i < i1; ++i) {

@@ -58,6 +58,10 @@ KR32_VECTOR_CLONES void paint_key(uint32_t* __restrict row, const uint32_t* __re
     for (size_t i = 0; i < n; ++i) row[i] = row[i] == key ? colours[i] : row[i];
 }
 
+KR32_VECTOR_CLONES void paint_key_with(uint32_t* row, size_t n, uint32_t key, uint32_t colour) {
+    for (size_t i = 0; i < n; ++i) row[i] = row[i] == key ? colour : row[i];
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -97,8 +101,15 @@ KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeig
             paint_key(row + w.left, colours.data(), colours.size(), key);
             continue;
         }
-        for (int32_t x = w.left; x < w.right; ++x)
-            if (row[x] == key) row[x] = g.at(x, y);
+        // Modes 1 and 2 depend on one coordinate only: the row's colours
+        // are the same for every row (mode 2), or one colour (mode 1).
+        if (Num == 1) {
+            paint_key_with(row + w.left, colours.size(), key, g.at(0, y));
+        } else {
+            if (y == w.top)
+                for (int32_t x = w.left; x < w.right; ++x) colours[static_cast<size_t>(x - w.left)] = g.at(x, 0);
+            paint_key(row + w.left, colours.data(), colours.size(), key);
+        }
     }
     d.mark_changed();
     return 0;

@@ -1,6 +1,8 @@
 // KR2Contrast, KR2Exposure, KR2Solarize, KR2Filter and KR2ValRGB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 
 #include "korel32.h"
@@ -67,4 +69,23 @@ TEST(ChannelEffects, FrameRulesAndFastPaths) {
     };
     kr32::test::expect_frame_rules(effects);
     kr32::test::expect_fast_matches_reference(effects);
+}
+
+TEST(ChannelEffects, ExposureClampsEveryChannelValueAsStated) {
+    // Every value of every channel beside varied neighbours, moved by
+    // amounts around the clamping edges: as the stated formula, per pixel.
+    kr32::test::Picture p(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) p.put(x, y, RGB(x, y, (x * 7 + y) & 255));
+    for (int32_t num : {-412, -200, -155, -154, 99, 100, 101, 137, 354, 355, 356, 612}) {
+        SCOPED_TRACE(num);
+        kr32::test::Picture q(256, 256);
+        BitBlt(q.dc(), 0, 0, 256, 256, p.dc(), 0, 0, SRCCOPY);
+        KR2Exposure(q.dc(), 0, 0, q.dc(), 256, 256, num);
+        const int32_t k = num - 100;
+        auto clamp = [](int32_t v) { return std::clamp(v, 0, 255); };
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x)
+                ASSERT_EQ(q.at(x, y), RGB(clamp(x + k), clamp(y + k), clamp(((x * 7 + y) & 255) + k))) << x << "," << y;
+    }
 }

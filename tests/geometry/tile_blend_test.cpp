@@ -115,6 +115,10 @@ TEST(BlendAndMix, FastPathsMatchTheReferenceWalk) {
                 const HDC s = in_place ? p.dc() : second.dc();
                 KR2Blend(p.dc(), 30, 25, s, 17, 13, num);
                 KR2Mix(p.dc(), 3, 2, 20, 15, s, 17, 13, num);
+                // One to one: the second picture itself, black beyond it,
+                // the rectangle crossing the destination's edge.
+                KR2Mix(p.dc(), 6, 4, 17, 13, s, 17, 13, num);
+                KR2Mix(p.dc(), 28, 19, 25, 20, s, 25, 20, num);
             };
             run(fast);
             kr32::test::on_reference_path([&] { run(slow); });
