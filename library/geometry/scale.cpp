@@ -35,6 +35,19 @@ void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, do
     const int32_t w = low16(width), h = low16(height);
     int32_t dw, dh;
     if (!target_size(w, w_factor, dw) || !target_size(h, h_factor, dh)) return;
+    // Between two distinct buffers, with the whole block on the source,
+    // the copy would hold exactly the source's pixels: scale straight from
+    // the source.
+    bool direct;
+    {
+        SurfaceView d(dest), s(src);
+        const Rect c = s.usable() ? s.clip() : Rect{};
+        direct = fast_path(d, s) && d.row(0) != s.row(0) && c.left == 0 && c.top == 0 && c.right >= w && c.bottom >= h;
+    }
+    if (direct) {
+        StretchBlt(dest, 0, 0, dw, dh, src, 0, 0, w, h, SRCCOPY);
+        return;
+    }
     const Rect box = writable_rect(src);
     auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
     const int32_t cw = held(w, box.right), ch = held(h, box.bottom);

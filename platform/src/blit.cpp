@@ -351,6 +351,21 @@ void doubling_step(const uint32_t* __restrict x, uint32_t* __restrict y, const i
         for (size_t i = s; i < n; ++i) y[i] = offset[i] >= step ? x[i] | x[i - s] : x[i];
 }
 
+// out[k] = in[from[k]]: one source pixel for each destination pixel.
+KR32_PLATFORM_CLONES
+void gather_row(uint32_t* __restrict out, const uint32_t* __restrict in, const int32_t* __restrict from, size_t n) {
+    for (size_t k = 0; k < n; ++k) out[k] = in[from[k]];
+}
+
+// out[k] = in[2k] & in[2k + 1] (or |).
+KR32_PLATFORM_CLONES
+void combine_pairs(uint32_t* __restrict out, const uint32_t* __restrict in, size_t n, bool and_op) {
+    if (and_op)
+        for (size_t k = 0; k < n; ++k) out[k] = in[2 * k] & in[2 * k + 1];
+    else
+        for (size_t k = 0; k < n; ++k) out[k] = in[2 * k] | in[2 * k + 1];
+}
+
 void reduce_runs(const uint32_t* in, const ColumnRuns& runs, bool and_op, uint32_t* value) {
     const size_t n = runs.offset.size();
     // The first step reads the row itself; later ones ping-pong.
@@ -421,10 +436,30 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         // run of source columns, the runs side by side.
         ColumnRuns runs;
         const bool runs_of_columns = !single && !columns_in_order && col_step == 1 && runs.build(cols);
+        // Halving: each destination column takes the next two source columns.
+        bool pairs = runs_of_columns;
+        for (size_t k = 0; pairs && k < cols.size(); ++k)
+            pairs = cols[k].src_count == 2 && cols[k].src_first == cols[0].src_first + 2 * int32_t(k);
+        std::vector<uint32_t> paired(pairs ? cols.size() : 0);
+        const uint32_t* last_in = nullptr;
+        uint32_t* last_out = nullptr;
         for (const AxisEntry& r : rows) {
             const uint32_t* in = src.buffer->row(r.src_first);
+            uint32_t* out = dest.buffer->row(r.dest);
+            if (single && forwards) {
+                // Enlarged rows repeat: a row from the same source row as the
+                // one before is that row again.
+                if (in == last_in) std::copy_n(last_out + cols.front().dest, cols.size(), out + cols.front().dest);
+                else gather_row(out + cols.front().dest, in, from.data(), cols.size());
+                last_in = in, last_out = out;
+                continue;
+            }
+            if (pairs && forwards && r.src_count == 1) {
+                combine_pairs(out + cols.front().dest, in + cols[0].src_first, cols.size(), mode == BLACKONWHITE);
+                continue;
+            }
             if (single) {
-                for (size_t k = 0; k < cols.size(); ++k) value[k] = in[from[k]];
+                gather_row(value.data(), in, from.data(), cols.size());
             } else {
                 // Every source pixel landing here, ANDed (BLACKONWHITE) or ORed.
                 std::fill(value.begin(), value.end(), mode == BLACKONWHITE ? 0x00FFFFFFu : 0u);
@@ -437,6 +472,14 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                             for (size_t k = 0; k < value.size(); ++k) value[k] &= in[k];
                         else
                             for (size_t k = 0; k < value.size(); ++k) value[k] |= in[k];
+                        continue;
+                    }
+                    if (pairs) {
+                        combine_pairs(paired.data(), line + cols[0].src_first, paired.size(), mode == BLACKONWHITE);
+                        if (mode == BLACKONWHITE)
+                            for (size_t k = 0; k < value.size(); ++k) value[k] &= paired[k];
+                        else
+                            for (size_t k = 0; k < value.size(); ++k) value[k] |= paired[k];
                         continue;
                     }
                     if (runs_of_columns) {
@@ -453,7 +496,6 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                     }
                 }
             }
-            uint32_t* out = dest.buffer->row(r.dest);
             if (forwards) std::copy(value.begin(), value.end(), out + cols.front().dest);
             else
                 for (size_t k = 0; k < cols.size(); ++k) out[cols[k].dest] = value[k];

@@ -120,3 +120,34 @@ TEST(Magnify, AHugeLensOverASmallSurfaceStaysCheap) {
     EXPECT_EQ(KR2Magnify(p.dc(), 20, 15, p.dc(), 0, 30000, 1), 0);
     EXPECT_EQ(p.pixels(), original.pixels()) << "zoom 1 over the point redraws it unchanged";
 }
+
+TEST(Scale, FastPathsMatchTheReferenceWalk) {
+    // Straight from the source or through the copy, in place or between
+    // two surfaces, with the block inside the source or reaching past it.
+    struct Case {
+        int32_t w, h;
+        double wf, hf;
+    };
+    for (const Case& c : {Case{31, 29, 1.5, 1.5}, Case{31, 29, 0.5, 1.0}, Case{31, 29, 0.37, 2.2}, Case{40, 35, 1.0, 0.3},
+                          Case{20, 17, 2.0, 2.0}}) {
+        for (bool in_place : {false, true}) {
+            for (int32_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+                SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " by " << c.wf << "," << c.hf << " mode " << mode
+                                                << (in_place ? " in place" : ""));
+                Picture fast(37, 33), slow(37, 33), src(31, 29);
+                fast.randomise(11);
+                slow.randomise(11);
+                src.randomise(12);
+                auto run = [&](Picture& p) {
+                    SetStretchBltMode(p.dc(), mode);
+                    const HDC s = in_place ? p.dc() : src.dc();
+                    KR2Stretch(p.dc(), s, c.w, c.h, c.wf, c.hf);
+                    KR2Zoom(p.dc(), s, c.h, c.w, c.hf);
+                };
+                run(fast);
+                kr32::test::on_reference_path([&] { run(slow); });
+                ASSERT_EQ(fast.pixels(), slow.pixels());
+            }
+        }
+    }
+}

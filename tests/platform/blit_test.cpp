@@ -167,3 +167,36 @@ TEST(StretchBlt, ShrinkingIntoAMirroredRowAndsEachRun) {
     EXPECT_EQ(dest.at(0, 0), 0x777777u);
     EXPECT_EQ(dest.at(4, 0), 0x777777u);
 }
+
+TEST(StretchBlt, MemoryToMemoryMatchesTheGeneralPath) {
+    // Between two memory surfaces the stretch has its own row loops (one
+    // pick a pixel, repeated rows, halving); a window clipped to a rectangle
+    // takes the general path, pixel by pixel. Both must agree.
+    Picture src(40, 30);
+    src.randomise(7);
+    struct Case {
+        int32_t x, y, w, h, sx, sy, sw, sh;
+    };
+    const Case cases[] = {{0, 0, 20, 15, 0, 0, 40, 30},  {0, 0, 20, 30, 0, 0, 40, 30},   {0, 0, 60, 45, 0, 0, 40, 30},
+                          {2, 1, 80, 30, 0, 0, 40, 30},  {0, 0, 13, 7, 3, 2, 37, 28},    {25, 0, -20, 15, 0, 0, 40, 30},
+                          {0, 0, 19, 30, 1, 0, 38, 30},  {-5, -3, 70, 50, 0, 0, 40, 30}, {0, 0, 40, 30, 0, 0, 40, 30}};
+    for (const Case& c : cases) {
+        for (int32_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " from " << c.sw << "x" << c.sh << " mode " << mode);
+            Picture memory(50, 40);
+            memory.fill(0x777777);
+            HWND window = CreateHostWindow(0, 0, 50, 40);
+            SetWindowRgn(window, CreateRectRgn(0, 0, 50, 40), 0);
+            HDC dc = GetDC(window);
+            BitBlt(dc, 0, 0, 50, 40, memory.dc(), 0, 0, SRCCOPY);
+            SetStretchBltMode(memory.dc(), mode);
+            SetStretchBltMode(dc, mode);
+            StretchBlt(memory.dc(), c.x, c.y, c.w, c.h, src.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY);
+            StretchBlt(dc, c.x, c.y, c.w, c.h, src.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY);
+            for (int32_t y = 0; y < 40; ++y)
+                for (int32_t x = 0; x < 50; ++x) ASSERT_EQ(memory.at(x, y), GetPixel(dc, x, y)) << x << "," << y;
+            ReleaseDC(window, dc);
+            DestroyHostWindow(window);
+        }
+    }
+}
