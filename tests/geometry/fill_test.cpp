@@ -73,6 +73,9 @@ TEST(Fills, FastPathsMatchTheReferenceWalk) {
                 const HDC t = tile_from_dest ? p.dc() : tile.dc();
                 KR2FillColor(p.dc(), 4, 7, 28, 19, t, 7, 5, 0x0A0B0C, num);
                 KR2FillArea(p.dc(), 4, 7, 28, 19, t, 7, 5, 0x0D0E0F, num);
+                // The block as large as the picture: filled in place.
+                KR2FillArea(p.dc(), 9, 3, 30, 20, t, 7, 5, 0x0A0B0C, num);
+                KR2FillArea(p.dc(), 0, 7, 30, 20, t, 7, 5, 0x808080, num);
             };
             run(fast);
             kr32::test::on_reference_path([&] { run(slow); });
