@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "blocks.h"
+#include "clones.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
@@ -82,11 +84,126 @@ void turn_walk(int32_t w, int32_t h, const Turn& turn, const Reach& reach, Value
     }
 }
 
+// The fast walk, a column at a time: every landing row's turned place is
+// worked out at once, with the same double operations as Turn::at (no
+// fused multiply-add anywhere in the library, so vector lanes round as the
+// scalar code does), and then the writes are made in the walk's order.
+KR32_VECTOR_CLONES void turned_places(double a, double e, double s, double c, int32_t cx, int32_t cy, int32_t j0,
+                                      int32_t n, int32_t* __restrict xs, int32_t* __restrict ys) {
+    for (int32_t k = 0; k < n; ++k) {
+        const double dj = j0 + k - cy;
+        xs[k] = static_cast<int32_t>(a - dj * s + cx);
+        ys[k] = static_cast<int32_t>(e + dj * c + cy);
+    }
+}
+
+// A picture's block as the fast walk reads it: pixel (i, j) at base +
+// j * stride + i for i < cw and j < ch, black beyond (where a copy of the
+// block would be untouched).
+struct BlockRows {
+    const uint32_t* base;
+    intptr_t stride;
+    int32_t cw, ch;
+    uint32_t at(int32_t i, int32_t j) const { return i < cw && j < ch ? base[j * stride + i] : 0; }
+};
+
+// The walk over a w x h block onto a view; pixels (i, j) with i or j at
+// `invalid_from` or beyond read the invalid colour. Each pixel is written at its
+// turned place and one to the right, moved by (ox, oy), only inside `r`
+// (the bounds and the clip); keyed walks leave out the key.
+//
+// Columns go in blocks of kBlock, and within a block the pixels in order of
+// j + kLag * k (k the column within the block): column k + 1 trails column
+// k by kLag rows, so the lines a column writes are still in the first-level
+// cache when the next one writes them. The order of two writes matters only
+// where they land on one place. Then their turned positions differ by less
+// than 3 across (each truncation loses less than 1, and X and X + 1 are
+// written) and 2 down, so the pixels lie within sqrt(13) of each other: at
+// most 3 apart in i and in j. A pixel later in the walk has a larger i (and
+// j at most 3 less) or the same i and a larger j; either way its
+// j + 4 * k is larger, so it is still written later.
+void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
+                    const Turn& turn, const Reach& reach, const BlockRows& block, int32_t invalid_from, bool keyed,
+                    uint32_t key) {
+    constexpr int32_t kBlock = 8, kLag = 4;
+    struct Lane {
+        int32_t j0 = 0, j1 = 0;
+        std::vector<int32_t> xs, ys;
+        std::vector<uint32_t> values;
+    };
+    std::vector<Lane> lanes(kBlock);
+    for (Lane& lane : lanes) {
+        lane.xs.resize(static_cast<size_t>(h));
+        lane.ys.resize(static_cast<size_t>(h));
+        lane.values.resize(static_cast<size_t>(h));
+    }
+    const auto width = static_cast<uint32_t>(r.width()), height = static_cast<uint32_t>(r.height());
+    for (int32_t i0 = 0; i0 < w; i0 += kBlock) {
+        const int32_t lanes_used = std::min(kBlock, w - i0);
+        int64_t first = INT64_MAX, last = INT64_MIN;  // steps j + kLag * k
+        for (int32_t k = 0; k < lanes_used; ++k) {
+            Lane& lane = lanes[static_cast<size_t>(k)];
+            const int32_t i = i0 + k;
+            landing_rows(turn, i, h, reach, lane.j0, lane.j1);
+            if (lane.j0 >= lane.j1) continue;
+            const double di = i - turn.cx;
+            const int32_t n = lane.j1 - lane.j0;
+            turned_places(di * turn.c, di * turn.s, turn.s, turn.c, turn.cx, turn.cy, lane.j0, n, lane.xs.data(),
+                          lane.ys.data());
+            first = std::min<int64_t>(first, lane.j0 + int64_t{kLag} * k);
+            last = std::max<int64_t>(last, lane.j1 - 1 + int64_t{kLag} * k);
+        }
+        // The block's pixels for the lanes, row by row: each row's few
+        // pixels are read once for all lanes.
+        if (first <= last) {
+            const int32_t lo = static_cast<int32_t>(std::max<int64_t>(first - int64_t{kLag} * (lanes_used - 1), 0));
+            const int32_t hi = static_cast<int32_t>(std::min<int64_t>(last + 1, h));
+            for (int32_t j = lo; j < hi; ++j) {
+                // Each row lies a page or more from the last: fetch ahead.
+                if (j + 32 < block.ch) __builtin_prefetch(block.base + (j + 32) * block.stride + i0);
+                const uint32_t* row = j < block.ch ? block.base + j * block.stride + i0 : nullptr;
+                for (int32_t k = 0; k < lanes_used; ++k) {
+                    Lane& lane = lanes[static_cast<size_t>(k)];
+                    if (j < lane.j0 || j >= lane.j1) continue;
+                    const int32_t i = i0 + k;
+                    uint32_t p = row && i < block.cw ? row[k] : 0;
+                    if (i >= invalid_from || j >= invalid_from) p = CLR_INVALID;
+                    lane.values[static_cast<size_t>(j - lane.j0)] = p;
+                }
+            }
+        }
+        for (int64_t step = first; step <= last; ++step) {
+            for (int32_t k = 0; k < lanes_used; ++k) {
+                const Lane& lane = lanes[static_cast<size_t>(k)];
+                const int64_t j = step - int64_t{kLag} * k;
+                if (j < lane.j0 || j >= lane.j1) continue;
+                const auto at = static_cast<size_t>(j - lane.j0);
+                const uint32_t p = lane.values[at];
+                if (keyed && p == key) continue;
+                const int32_t x = ox + lane.xs[at], y = oy + lane.ys[at];
+                if (static_cast<uint32_t>(y - r.top) >= height) continue;
+                uint32_t* row = v.row(y);
+                if (static_cast<uint32_t>(x - r.left) < width) row[x] = p & 0x00FFFFFFu;
+                if (static_cast<uint32_t>(x + 1 - r.left) < width) row[x + 1] = p & 0x00FFFFFFu;
+            }
+        }
+    }
+}
+
+// The block [left, left + w) x [top, top + h) straight from a distinct
+// source, when all of it lies on the source (so a copy would hold exactly
+// its pixels). Empty (cw 0) otherwise.
+BlockRows direct_block(const SurfaceView& d, const SurfaceView& s, int32_t left, int32_t top, int32_t w, int32_t h) {
+    const Rect c = s.usable() ? s.clip() : Rect{};
+    if (!fast_path(d, s) || d.row(0) == s.row(0) || c.left > left || c.top > top || c.right < left + w ||
+        c.bottom < top + h)
+        return {nullptr, 0, 0, 0};
+    return {s.row(top) + left, s.stride(), w, h};
+}
+
 // A picture's w x h block copied aside, black where the block reaches
 // beyond its surface. Only the part over the surface is held (at least one
-// pixel), so memory follows the surface, not the sizes given. The held
-// part is also kept column by column (transposed) for the fast path, so
-// that the column walk reads memory in order.
+// pixel), so memory follows the surface, not the sizes given.
 class HeldCopy {
 public:
     HeldCopy(HDC src, int32_t left, int32_t top, int32_t w, int32_t h, int32_t limit)
@@ -99,25 +216,13 @@ public:
     // Pixel (i, j) of the block (within the limit): one call each.
     uint32_t by_call(int32_t i, int32_t j) const { return i < cw_ && j < ch_ ? GetPixel(surface_.dc(), i, j) : 0; }
 
-    // Takes the held part column by column; false when that cannot be had.
-    bool transpose() {
-        SurfaceView c(surface_.dc());
-        columns_surface_.emplace(surface_.dc(), ch_, cw_);
-        if (!c.usable() || !columns_surface_->ok()) return false;
-        columns_view_.emplace(columns_surface_->dc());
-        if (!columns_view_->usable()) return false;
-        columns_ = columns_view_->row(0);
-        stride_ = columns_view_->stride();
-        // Blocks of 8 x 8 keep the transposition within the first-level cache.
-        for (int32_t j0 = 0; j0 < ch_; j0 += 8)
-            for (int32_t i0 = 0; i0 < cw_; i0 += 8)
-                for (int32_t j = j0; j < std::min(ch_, j0 + 8); ++j) {
-                    const uint32_t* in = c.row(j);
-                    for (int32_t i = i0; i < std::min(cw_, i0 + 8); ++i) columns_[i * stride_ + j] = in[i];
-                }
+    // The held part through its pixel view; false when it has none.
+    bool rows(BlockRows& out) {
+        view_.emplace(surface_.dc());
+        if (!view_->usable()) return false;
+        out = {view_->row(0), view_->stride(), cw_, ch_};
         return true;
     }
-    uint32_t transposed(int32_t i, int32_t j) const { return i < cw_ && j < ch_ ? columns_[i * stride_ + j] : 0; }
 
 private:
     // Block size `size`, surface pixels up to `end`, the copy's side `limit`.
@@ -126,10 +231,7 @@ private:
     }
     int32_t cw_, ch_;
     ScratchSurface surface_;
-    std::optional<ScratchSurface> columns_surface_;
-    std::optional<SurfaceView> columns_view_;
-    uint32_t* columns_ = nullptr;
-    intptr_t stride_ = 0;
+    std::optional<SurfaceView> view_;
 };
 
 }  // namespace
@@ -144,31 +246,44 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);
     const int32_t dw = low16(DestWidth), dh = low16(DestHeight);
     if (w < 1 || h < 1) return 0;  // no copy to turn
-    HeldCopy copy(hSrcDC, l, t, w, h, 65535);
-    if (!copy.ok()) return 0;
-    // The key is the copy's pixel (1, 1): relative to the rectangle.
-    const uint32_t key = w > 1 && h > 1 ? copy.by_call(1, 1) : CLR_INVALID;
     const Turn turn(Angle, w / 2 + 1, h / 2 + 1);
     // Two writes per pixel, at X and X + 1, each only inside the inclusive
     // bounds 0..DestWidth and 0..DestHeight.
     const Rect bounds = intersect(writable_rect(hDestDC), {0, 0, dw + 1, dh + 1});
-    if (bounds.empty()) return 0;
     const Reach reach{bounds.left - 1 - l, bounds.right - 1 - l, bounds.top - t, bounds.bottom - 1 - t};
-    auto inside = [dw, dh](int32_t x, int32_t y) { return x >= 0 && x <= dw && y >= 0 && y <= dh; };
-    auto draw_on = [&](const auto& dest) {
-        return [&, dest](uint32_t p, int32_t x, int32_t y) {
-            if (Num == 2 && p == key) return;
-            if (inside(l + x, t + y)) dest.set(l + x, t + y, p);
-            if (inside(l + x + 1, t + y)) dest.set(l + x + 1, t + y, p);
-        };
+    // The key is the copy's pixel (1, 1): relative to the rectangle.
+    auto key_of = [w, h](auto pixel) { return w > 1 && h > 1 ? pixel(1, 1) : CLR_INVALID; };
+    auto walk_fast = [&](SurfaceView& d, const BlockRows& block) {
+        if (bounds.empty()) return;
+        d.mark_changed();
+        const uint32_t key = key_of([&](int32_t i, int32_t j) { return block.at(i, j); });
+        turn_walk_fast(d, intersect(bounds, d.clip()), l, t, w, h, turn, reach, block, INT32_MAX, Num == 2, key);
     };
     SurfaceView d(hDestDC);
-    if (fast_path(d) && copy.transpose()) {
-        d.mark_changed();
-        turn_walk(w, h, turn, reach, [&](int32_t i, int32_t j) { return copy.transposed(i, j); }, draw_on(ViewPixels{d}));
+    {
+        SurfaceView s(hSrcDC);
+        const BlockRows direct = direct_block(d, s, l, t, w, h);
+        if (direct.cw > 0) {
+            walk_fast(d, direct);
+            return 0;
+        }
+    }
+    HeldCopy copy(hSrcDC, l, t, w, h, 65535);
+    if (!copy.ok()) return 0;
+    BlockRows rows;
+    if (fast_path(d) && copy.rows(rows)) {
+        walk_fast(d, rows);
         return 0;
     }
-    turn_walk(w, h, turn, reach, [&](int32_t i, int32_t j) { return copy.by_call(i, j); }, draw_on(CallPixels{hDestDC}));
+    if (bounds.empty()) return 0;
+    const uint32_t key = key_of([&](int32_t i, int32_t j) { return copy.by_call(i, j); });
+    auto inside = [dw, dh](int32_t x, int32_t y) { return x >= 0 && x <= dw && y >= 0 && y <= dh; };
+    turn_walk(w, h, turn, reach, [&](int32_t i, int32_t j) { return copy.by_call(i, j); },
+              [&](uint32_t p, int32_t x, int32_t y) {
+                  if (Num == 2 && p == key) return;
+                  if (inside(l + x, t + y)) SetPixelV(hDestDC, l + x, t + y, p);
+                  if (inside(l + x + 1, t + y)) SetPixelV(hDestDC, l + x + 1, t + y, p);
+              });
     return 0;
 }
 
@@ -178,8 +293,6 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
     // The picture goes into an M x M copy; the walk covers W x H and reads
     // the invalid colour beyond the copy.
     if (m < 1) return 0;
-    HeldCopy copy(hSrcDC, 0, 0, w, h, m);
-    if (!copy.ok()) return 0;
     const Turn turn(Angle, m / 2 + 1, m / 2 + 1);
     // The minima start at the centre, so the shift is never more than it.
     // Each turned coordinate moves one way along i and one way along j (the
@@ -194,26 +307,36 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
             }
     }
     const Rect box = writable_rect(hDestDC);
-    if (box.empty()) return 0;
     const Reach reach{box.left - 1 + min_x, box.right - 1 + min_x, box.top + min_y, box.bottom - 1 + min_y};
-    auto draw_on = [&](const auto& dest) {
-        return [&, dest](uint32_t p, int32_t px, int32_t py) {
-            dest.set(px - min_x, py - min_y, p);
-            dest.set(px + 1 - min_x, py - min_y, p);
-        };
-    };
     auto beyond = [m](int32_t i, int32_t j) { return i >= m || j >= m; };
-    SurfaceView d(hDestDC);
-    if (fast_path(d) && copy.transpose()) {
+    auto walk_fast = [&](SurfaceView& d, const BlockRows& block) {
+        if (box.empty()) return;
         d.mark_changed();
-        turn_walk(
-            w, h, turn, reach,
-            [&](int32_t i, int32_t j) { return beyond(i, j) ? CLR_INVALID : copy.transposed(i, j); },
-            draw_on(ViewPixels{d}));
+        // Beyond the M x M copy reads give the invalid colour.
+        turn_walk_fast(d, d.clip(), -min_x, -min_y, w, h, turn, reach, block, m, false, 0);
+    };
+    SurfaceView d(hDestDC);
+    {
+        SurfaceView s(hSrcDC);
+        const BlockRows direct = direct_block(d, s, 0, 0, std::min(w, m), std::min(h, m));
+        if (direct.cw > 0) {
+            walk_fast(d, direct);
+            return 0;
+        }
+    }
+    HeldCopy copy(hSrcDC, 0, 0, w, h, m);
+    if (!copy.ok()) return 0;
+    BlockRows rows;
+    if (fast_path(d) && copy.rows(rows)) {
+        walk_fast(d, rows);
         return 0;
     }
+    if (box.empty()) return 0;
     turn_walk(
         w, h, turn, reach, [&](int32_t i, int32_t j) { return beyond(i, j) ? CLR_INVALID : copy.by_call(i, j); },
-        draw_on(CallPixels{hDestDC}));
+        [&](uint32_t p, int32_t px, int32_t py) {
+            SetPixelV(hDestDC, px - min_x, py - min_y, p);
+            SetPixelV(hDestDC, px + 1 - min_x, py - min_y, p);
+        });
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "pixel_memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,7 +34,32 @@ Pool& pool() {
 // Pixel blocks start on a cache line.
 constexpr size_t kAlignment = 64;
 
-void release(uint32_t* p) { std::free(reinterpret_cast<void**>(p)[-1]); }
+// Blocks of 4 MiB and more are mapped on their own, on 2 MiB boundaries and
+// marked for huge pages: walks down a column of a large picture then cross
+// one page table entry per 2 MiB instead of one per row. Such mappings are
+// zeroed lazily too.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedFrom = size_t{4} << 20;
+
+size_t mapped_size(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+uint32_t* map_block(size_t bytes) {
+    const size_t size = mapped_size(bytes);
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + size + kHugePage;
+    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<uint32_t*>(aligned);
+}
+
+void release(uint32_t* p, size_t bytes) {
+    if (bytes >= kMappedFrom) munmap(p, mapped_size(bytes));
+    else std::free(reinterpret_cast<void**>(p)[-1]);
+}
 
 bool poolable(size_t bytes) { return bytes >= kSmallest && bytes <= kKeptAtMost; }
 
@@ -55,6 +83,7 @@ uint32_t* take_pixel_memory(size_t bytes) {
             return reused;
         }
     }
+    if (bytes >= kMappedFrom) return map_block(bytes);
     // calloc hands out zeroed pages lazily: a large black bitmap costs
     // nothing until it is drawn on. The block is aligned by hand (aligned
     // allocation does not clear), the allocation's own start kept just
@@ -70,23 +99,23 @@ uint32_t* take_pixel_memory(size_t bytes) {
 void give_back_pixel_memory(uint32_t* p, size_t bytes) {
     if (!p) return;
     if (poolable(bytes)) {
-        std::vector<uint32_t*> pushed_out;
+        std::vector<std::pair<size_t, uint32_t*>> pushed_out;
         {
             Pool& pl = pool();
             std::lock_guard lock(pl.mutex);
             while (pl.kept + bytes > kKeptAtMost) {
                 auto smallest = pl.blocks.begin();
                 pl.kept -= smallest->first;
-                pushed_out.push_back(smallest->second);
+                pushed_out.emplace_back(smallest->first, smallest->second);
                 pl.blocks.erase(smallest);
             }
             pl.blocks.emplace(bytes, p);
             pl.kept += bytes;
         }
-        for (uint32_t* q : pushed_out) release(q);
+        for (auto [size, q] : pushed_out) release(q, size);
         return;
     }
-    release(p);
+    release(p, bytes);
 }
 
 }  // namespace kr32::platform
