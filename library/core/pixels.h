@@ -61,6 +61,12 @@ public:
     intptr_t stride() const { return view_.stride; }
     // Copies pixels [x, x + n) of row y, the invalid colour outside the clip.
     void fetch_row(int32_t y, int32_t x, int32_t n, uint32_t* out) const;
+    // Pixels [x, x + n) of row y where they all lie inside the clip, else null.
+    const uint32_t* span(int32_t y, int32_t x, int32_t n) const {
+        return y >= view_.clip_top && y < view_.clip_bottom && x >= view_.clip_left && x + n <= view_.clip_right
+                   ? row(y) + x
+                   : nullptr;
+    }
     bool inside(int32_t x, int32_t y) const {
         return x >= view_.clip_left && x < view_.clip_right && y >= view_.clip_top && y < view_.clip_bottom;
     }

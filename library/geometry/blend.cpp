@@ -52,6 +52,12 @@ void mix_row(uint32_t* out, const uint32_t* second, size_t n, int32_t num) {
               static_cast<uint16_t>(num));
 }
 
+// out = the mix of a and b, out distinct from both.
+void mix_into_bytes(uint32_t* __restrict out, const uint32_t* a, const uint32_t* b, size_t n, int32_t num) {
+    mix_bytes(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
+              4 * n, static_cast<uint16_t>(100 - num), static_cast<uint16_t>(num));
+}
+
 KR32_VECTOR_CLONES void keep_under_key(uint32_t* __restrict out, const uint32_t* __restrict mixed,
                                        const uint32_t* __restrict second, size_t n, uint32_t key) {
     for (size_t i = 0; i < n; ++i) out[i] = second[i] == key ? out[i] : mixed[i];
@@ -79,15 +85,19 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     const Rect w_rect = intersect({x0, y0, x0 + w, y0 + h}, d.clip());
     if (w_rect.empty()) return;
     std::vector<uint32_t> row(static_cast<size_t>(w_rect.width())), mixed(keyed ? row.size() : 0);
+    const auto n = static_cast<size_t>(w_rect.width());
     for (int32_t y = w_rect.top; y < w_rect.bottom; ++y) {
-        s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
+        const uint32_t* second_row = s.span(y - y0, w_rect.left - x0, w_rect.width());
+        if (!second_row) {
+            s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
+            second_row = row.data();
+        }
         uint32_t* out = d.row(y) + w_rect.left;
         if (keyed) {
-            std::copy(out, out + row.size(), mixed.begin());
-            mix_row(mixed.data(), row.data(), row.size(), num);
-            keep_under_key(out, mixed.data(), row.data(), row.size(), key);
+            mix_into_bytes(mixed.data(), out, second_row, n, num);
+            keep_under_key(out, mixed.data(), second_row, n, key);
         } else {
-            mix_row(out, row.data(), row.size(), num);
+            mix_row(out, second_row, n, num);
         }
     }
     d.mark_changed();
@@ -106,9 +116,13 @@ bool mix_unscaled(HDC dest, int32_t left, int32_t top, int32_t dw, int32_t dh, c
     if (w.empty()) return true;
     std::vector<uint32_t> row(static_cast<size_t>(w.width()));
     for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y - top, w.left - left, w.width(), row.data());
-        for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
-        mix_row(d.row(y) + w.left, row.data(), row.size(), num);
+        const uint32_t* second_row = s.span(y - top, w.left - left, w.width());
+        if (!second_row) {
+            s.fetch_row(y - top, w.left - left, w.width(), row.data());
+            for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
+            second_row = row.data();
+        }
+        mix_row(d.row(y) + w.left, second_row, row.size(), num);
     }
     d.mark_changed();
     return true;
