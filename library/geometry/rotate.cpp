@@ -125,7 +125,7 @@ struct BlockRows {
 void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
                     const Turn& turn, const Reach& reach, const BlockRows& block, int32_t invalid_from, bool keyed,
                     uint32_t key) {
-    constexpr int32_t kBlock = 8, kLag = 4;
+    constexpr int32_t kBlock = 16, kLag = 4;
     struct Lane {
         int32_t j0 = 0, j1 = 0;
         std::vector<int32_t> xs, ys;
@@ -137,7 +137,11 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
         lane.ys.resize(static_cast<size_t>(h));
         lane.values.resize(static_cast<size_t>(h));
     }
+    // Locals, so that the writes below need not be feared to change them.
     const auto width = static_cast<uint32_t>(r.width()), height = static_cast<uint32_t>(r.height());
+    const int32_t left = r.left, top = r.top;
+    uint32_t* const origin = v.row(0);
+    const intptr_t stride = v.stride();
     for (int32_t i0 = 0; i0 < w; i0 += kBlock) {
         const int32_t lanes_used = std::min(kBlock, w - i0);
         int64_t first = INT64_MAX, last = INT64_MIN;  // steps j + kLag * k
@@ -181,10 +185,10 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                 const uint32_t p = lane.values[at];
                 if (keyed && p == key) continue;
                 const int32_t x = ox + lane.xs[at], y = oy + lane.ys[at];
-                if (static_cast<uint32_t>(y - r.top) >= height) continue;
-                uint32_t* row = v.row(y);
-                if (static_cast<uint32_t>(x - r.left) < width) row[x] = p & 0x00FFFFFFu;
-                if (static_cast<uint32_t>(x + 1 - r.left) < width) row[x + 1] = p & 0x00FFFFFFu;
+                if (static_cast<uint32_t>(y - top) >= height) continue;
+                uint32_t* row = origin + y * stride;
+                if (static_cast<uint32_t>(x - left) < width) row[x] = p & 0x00FFFFFFu;
+                if (static_cast<uint32_t>(x + 1 - left) < width) row[x + 1] = p & 0x00FFFFFFu;
             }
         }
     }
