@@ -58,6 +58,43 @@ bool column_move(double o, ColumnMove& m) {
     return true;
 }
 
+// Per column of a row-by-row wave: target row t takes source row t - upper
+// from upper_from on, else t - lower up to lower_to (each within the
+// walk's rows), else nothing.
+struct WaveRows {
+    std::vector<int32_t> upper, lower, upper_from, lower_to;
+    explicit WaveRows(size_t n) : upper(n), lower(n), upper_from(n), lower_to(n) {}
+};
+
+// The source pixels a target row takes, and which columns take one. Rows
+// outside [rows_from, rows_to) (a non-empty range of rows inside the
+// source's clip, as are all the columns) read the invalid colour; the load
+// is made from a readable row all the same, so that the loop has no branch.
+KR32_VECTOR_CLONES void wave_gather(const WaveRows& r, const uint32_t* __restrict source, intptr_t stride, int32_t t,
+                                    int32_t top, int32_t bottom, int32_t rows_from, int32_t rows_to,
+                                    uint32_t* __restrict pixels, int32_t* __restrict valid) {
+    const int32_t* __restrict upper = r.upper.data();
+    const int32_t* __restrict lower = r.lower.data();
+    const int32_t* __restrict upper_from = r.upper_from.data();
+    const int32_t* __restrict lower_to = r.lower_to.data();
+    const size_t n = r.upper.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t yu = t - upper[i], yl = t - lower[i];
+        const bool vu = (yu >= upper_from[i]) & (yu < bottom);
+        const bool vl = (yl >= top) & (yl < lower_to[i]);
+        const int32_t y = vu ? yu : yl;
+        const bool readable = (y >= rows_from) & (y < rows_to);
+        const uint32_t p = source[(readable ? y : rows_from) * stride + static_cast<intptr_t>(i)];
+        pixels[i] = readable ? p : kInvalidColour;
+        valid[i] = vu | vl;
+    }
+}
+
+KR32_VECTOR_CLONES void wave_blend(uint32_t* __restrict out, const uint32_t* __restrict pixels,
+                                   const int32_t* __restrict valid, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = valid[i] ? pixels[i] & 0x00FFFFFFu : out[i];
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -113,6 +150,37 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
         whole_rows = column_move(offset[i], moves[i]);
         lowest = std::min({lowest, moves[i].lower, moves[i].upper});
         highest = std::max({highest, moves[i].lower, moves[i].upper});
+    }
+    const int32_t rows_from = std::max(w.top, sc.top), rows_to = std::min(w.bottom, sc.bottom);
+    const int32_t gx0 = std::max(w.left, dc.left), gx1 = std::min(w.right, dc.right);
+    if (whole_rows && !(in_place && highest > 0) && rows_from < rows_to && gx0 >= sc.left && gx1 <= sc.right) {
+        // No column repeats its first rows: every target row is a gather of
+        // source pixels, one per column, from rows at or below it (in place)
+        // or from another surface; taken for the whole row before any of
+        // it is written.
+        const int32_t x0 = gx0, x1 = gx1;
+        if (x0 >= x1) return 0;
+        const auto n = static_cast<size_t>(x1 - x0);
+        WaveRows rows(n);
+        std::vector<uint32_t> pixels(n);
+        std::vector<int32_t> valid(n);
+        for (size_t i = 0; i < n; ++i) {
+            const ColumnMove& m = moves[static_cast<size_t>(x0 - w.left) + i];
+            rows.upper[i] = m.upper;
+            rows.lower[i] = m.lower;
+            rows.upper_from[i] = std::max(m.boundary, w.top);
+            rows.lower_to[i] = std::min(m.boundary, w.bottom);
+        }
+        const int64_t t0 = std::max<int64_t>(int64_t{w.top} + lowest, dc.top);
+        const int64_t t1 = std::min<int64_t>(int64_t{w.bottom} - 1 + highest + 1, dc.bottom);
+        const uint32_t* source = s.row(0) + x0;
+        for (int64_t t = t0; t < t1; ++t) {
+            wave_gather(rows, source, s.stride(), static_cast<int32_t>(t), w.top, w.bottom, rows_from, rows_to,
+                        pixels.data(), valid.data());
+            wave_blend(d.row(static_cast<int32_t>(t)) + x0, pixels.data(), valid.data(), n);
+        }
+        d.mark_changed();
+        return 0;
     }
     if (whole_rows) {
         const int64_t t0 = std::max<int64_t>(int64_t{w.top} + lowest, dc.top);
