@@ -38,13 +38,43 @@ struct Gradient {
 
 // One row of a round shape (modes 3..5): E from (ex0 + i * step_x, ey),
 // the channels as stated, into `out`. (Squares of 16-bit distances sum
-// exactly in double.)
-KR32_VECTOR_CLONES void round_row(uint32_t* __restrict out, size_t n, int32_t ex0, int32_t step_x, int32_t ey,
-                                  double d, uint32_t c1, uint32_t c2) {
+// exactly in double.) The stated value per channel is trunc(a / D + b / D),
+// two divisions; multiplying by 1 / D instead differs from it by a few
+// units in the last place, far below 2^-30 for values under 512, so its
+// whole part is the same unless it lies that close to a whole number. Such
+// pixels (`near`) are worked out again with the divisions.
+KR32_VECTOR_CLONES void round_row_fast(uint32_t* __restrict out, uint32_t* __restrict near, size_t n, int32_t ex0,
+                                       int32_t step_x, int32_t ey, double d, uint32_t c1, uint32_t c2) {
+    const double r1 = c1 & 255, g1 = (c1 >> 8) & 255, b1 = (c1 >> 16) & 255;
+    const double r2 = c2 & 255, g2 = (c2 >> 8) & 255, b2 = (c2 >> 16) & 255;
+    const double ey2 = double(ey) * ey, inv = 1 / d;
+    // A channel that is 0 in both colours is 0 either way.
+    constexpr double kMargin = 1.0 / (1 << 30);
+    const double mr = r1 + r2 > 0 ? kMargin : 0, mg = g1 + g2 > 0 ? kMargin : 0, mb = b1 + b2 > 0 ? kMargin : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double ex = ex0 + static_cast<int32_t>(i) * step_x;
+        const double e = std::sqrt(ex * ex + ey2);
+        const double r = r1 * (d - e) * inv + r2 * e * inv;
+        const double g = g1 * (d - e) * inv + g2 * e * inv;
+        const double b = b1 * (d - e) * inv + b2 * e * inv;
+        // Distances to the nearest whole numbers.
+        const double fr = std::fabs(r - std::rint(r)), fg = std::fabs(g - std::rint(g)), fb = std::fabs(b - std::rint(b));
+        near[i] = (fr < mr) | (fg < mg) | (fb < mb);
+        out[i] = (static_cast<uint32_t>(static_cast<int32_t>(r)) & 255) |
+                 (static_cast<uint32_t>(static_cast<int32_t>(g)) & 255) << 8 |
+                 (static_cast<uint32_t>(static_cast<int32_t>(b)) & 255) << 16;
+    }
+}
+
+void round_row(uint32_t* out, std::vector<uint32_t>& near, size_t n, int32_t ex0, int32_t step_x, int32_t ey, double d,
+               uint32_t c1, uint32_t c2) {
+    near.resize(n);
+    round_row_fast(out, near.data(), n, ex0, step_x, ey, d, c1, c2);
     const double r1 = c1 & 255, g1 = (c1 >> 8) & 255, b1 = (c1 >> 16) & 255;
     const double r2 = c2 & 255, g2 = (c2 >> 8) & 255, b2 = (c2 >> 16) & 255;
     const double ey2 = double(ey) * ey;
     for (size_t i = 0; i < n; ++i) {
+        if (!near[i]) continue;
         const double ex = ex0 + static_cast<int32_t>(i) * step_x;
         const double e = std::sqrt(ex * ex + ey2);
         const auto r = static_cast<uint32_t>(static_cast<int32_t>(r1 * (d - e) / d + r2 * e / d)) & 255;
@@ -91,13 +121,14 @@ KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeig
     // the literal result.
     const Rect w = intersect({0, 0, g.dw, g.dh}, d.clip());
     std::vector<uint32_t> colours(static_cast<size_t>(std::max(w.width(), 0)));
+    std::vector<uint32_t> near;
     for (int32_t y = w.top; y < w.bottom; ++y) {
         uint32_t* row = d.row(y);
         if (Num >= 3) {
             // E's horizontal part: dw/2 - x, dw - x or x.
             const int32_t ex0 = Num == 3 ? g.dw / 2 - w.left : Num == 4 ? g.dw - w.left : w.left;
             const int32_t ey = Num == 3 ? g.dh / 2 - y : Num == 4 ? g.dh - y : y;
-            round_row(colours.data(), colours.size(), ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
+            round_row(colours.data(), near, colours.size(), ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
             paint_key(row + w.left, colours.data(), colours.size(), key);
             continue;
         }

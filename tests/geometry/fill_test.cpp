@@ -148,3 +148,24 @@ TEST(Gradient, FastPathMatchesTheReferenceWalk) {
         EXPECT_EQ(fast.pixels(), slow.pixels()) << num;
     }
 }
+
+TEST(Gradient, RoundShapesMatchTheStatedDivisionsOverManySizesAndColours) {
+    // The fast rows multiply by 1 / D and redo, with the stated divisions,
+    // every value that comes near a whole number; channel values that are
+    // whole (the centre, the corners, equal colours) must come out alike.
+    struct Colours {
+        COLORREF c1, c2;
+    };
+    for (auto [dw, dh] : {std::pair{2, 2}, {17, 9}, {64, 48}, {100, 3}, {5, 80}}) {
+        for (const Colours& c : {Colours{0xFFFFFF, 0}, Colours{0x010203, 0xFDFEFF}, Colours{0x808080, 0x808080},
+                                 Colours{0x00FF00, 0x0000FF}}) {
+            for (int32_t num = 3; num <= 5; ++num) {
+                SCOPED_TRACE(testing::Message() << dw << "x" << dh << " mode " << num << " colours " << c.c1 << "," << c.c2);
+                Picture fast(dw, dh), slow(dw, dh);
+                KR2Gradient(fast.dc(), dw, dh, c.c1, c.c2, num);
+                kr32::test::on_reference_path([&] { KR2Gradient(slow.dc(), dw, dh, c.c1, c.c2, num); });
+                ASSERT_EQ(fast.pixels(), slow.pixels());
+            }
+        }
+    }
+}
