@@ -233,6 +233,13 @@ KR32_PLATFORM_API BOOL BitBlt(HDC dest_dc, int32_t x, int32_t y, int32_t width, 
             notify_changed(dest);
             return;
         }
+        if (rop == SRCCOPY && plain) {
+            // Stored pixels already have a zero top byte: whole rows copy as they are.
+            for (int32_t i = 0; i < h; ++i)
+                std::memcpy(dest.buffer->row(dy + i) + dx, src.buffer->row(sy + i) + sx, static_cast<size_t>(w) * 4);
+            notify_changed(dest);
+            return;
+        }
         SourceBlock block;
         const bool need_block = uses_source && (may_share_pixels(dest, src) || src.clip);
         if (need_block && !snapshot(src, sx, sy, sx + w, sy + h, block)) {
