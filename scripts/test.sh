@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stac
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer build: the tests that run threads"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_THREAD_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_DEMO=OFF
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_THREAD_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_DEMO=OFF -DKR32_CLI=OFF
 cmake --build build/tsan -j "$jobs" --target Korel32 core_tests spatial_tests platform_tests exports_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
   -R '(Thread|^Random\.|^RandomEffects\.|^Laser\.|^Papers\.Offsets|^Library\.)'

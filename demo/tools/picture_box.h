@@ -9,9 +9,15 @@
 #include <QWidget>
 #include <memory>
 
+#include "catalogue.h"
+#include "surface_image.h"
 #include "kr32_platform.h"
 
 namespace kr32demo {
+
+// The effect catalogue and the picture conversions, shared with kr32.
+using namespace kr32app;
+
 
 class PictureBox : public QWidget {
     Q_OBJECT

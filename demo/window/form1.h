@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 
+#include "catalogue.h"
+#include "surface_image.h"
 #include "caption_label.h"
 #include "common_dialog.h"
 #include "korel32_binding.h"
@@ -26,6 +28,10 @@ class QPushButton;
 class QScrollBar;
 
 namespace kr32demo {
+
+// The effect catalogue and the picture conversions, shared with kr32.
+using namespace kr32app;
+
 
 class Form1 : public QMainWindow {
     Q_OBJECT

@@ -19,8 +19,8 @@ namespace kr32demo {
 namespace {
 
 // The design colours of the colour swatches.
-constexpr COLORREF kLabColorDesign = 0x00C0E0FF;
-constexpr COLORREF kLabCol2Design = 0x000000C0;
+constexpr COLORREF kLabColorDesign = kDefaultColor;
+constexpr COLORREF kLabCol2Design = kDefaultColor2;
 
 }  // namespace
 

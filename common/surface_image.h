@@ -6,7 +6,7 @@
 
 #include "kr32_platform.h"
 
-namespace kr32demo {
+namespace kr32app {
 
 // A memory surface with its own bitmap, released with the object.
 class MemorySurface {
@@ -32,4 +32,4 @@ QImage read_surface(HDC dc, int x, int y, int width, int height);
 // Draws `image` onto `dc` with its top-left corner at (x, y).
 void draw_on_surface(HDC dc, int x, int y, const QImage& image);
 
-}  // namespace kr32demo
+}  // namespace kr32app

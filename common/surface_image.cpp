@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace kr32demo {
+namespace kr32app {
 
 namespace {
 
@@ -79,4 +79,4 @@ void draw_on_surface(HDC dc, int x, int y, const QImage& image) {
     BitBlt(dc, x, y, width, height, copy.dc(), 0, 0, SRCCOPY);
 }
 
-}  // namespace kr32demo
+}  // namespace kr32app

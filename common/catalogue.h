@@ -4,9 +4,10 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <span>
 
-namespace kr32demo {
+namespace kr32app {
 
 // The option variable that a scroll bar's value reaches (through its value
 // label).
@@ -90,6 +91,12 @@ struct Effect {
     bool needs_point = false;
 };
 
+// The colours an effect takes until one is chosen: Color (and Color1) a
+// light orange, Color2 a dark red, as 0x00BBGGRR.
+inline constexpr uint32_t kDefaultColor = 0x00C0E0FF;
+inline constexpr uint32_t kDefaultColor1 = kDefaultColor;
+inline constexpr uint32_t kDefaultColor2 = 0x000000C0;
+
 inline constexpr int kEffectCount = 53;
 inline constexpr int kTrsptRgn = 45;
 inline constexpr int kMagnify = 21;
@@ -102,4 +109,4 @@ QString declaration_text(const Effect& effect);
 QString description_text(const Effect& effect);
 QString option_text(const Effect& effect);
 
-}  // namespace kr32demo
+}  // namespace kr32app

@@ -1,6 +1,6 @@
 #include "catalogue.h"
 
-namespace kr32demo {
+namespace kr32app {
 
 namespace {
 
@@ -214,4 +214,4 @@ QString description_text(const Effect& effect) { return QString::fromUtf8(effect
 
 QString option_text(const Effect& effect) { return QString::fromUtf8(effect.options); }
 
-}  // namespace kr32demo
+}  // namespace kr32app
