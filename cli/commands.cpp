@@ -1,0 +1,311 @@
+#include "commands.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <mutex>
+#include <thread>
+
+#include "batch.h"
+#include "gallery.h"
+#include "pictures.h"
+
+namespace kr32cli {
+
+namespace {
+
+constexpr int kUsageError = 2, kFailed = 1;
+
+const char* kHelp =
+    "Usage: kr32 COMMAND [ARGUMENTS]\n"
+    "Raster effects of the Korel32 library on picture files.\n"
+    "\n"
+    "Commands:\n"
+    "  list                       every effect, its options, their ranges and defaults\n"
+    "  apply EFFECT [--OPTION VALUE]... IN... -o OUT\n"
+    "                             one effect on each picture\n"
+    "  gallery IN -o DIR          every effect on one picture, a contact sheet and a page\n"
+    "\n"
+    "Run \"kr32 COMMAND --help\" for a command's own options.\n";
+
+const char* kListHelp =
+    "Usage: kr32 list\n"
+    "Prints every effect: its name, what it does, and its options with their\n"
+    "ranges and defaults, as \"kr32 apply\" takes them.\n";
+
+const char* kApplyHelp =
+    "Usage: kr32 apply EFFECT [--OPTION VALUE]... [options] IN... -o OUT\n"
+    "Runs EFFECT on the whole of each picture IN and writes the result to OUT: a\n"
+    "file for one picture, a folder for several (each result under its picture's\n"
+    "name). The format follows OUT's suffix (BMP, PNG, JPEG and others).\n"
+    "\n"
+    "EFFECT is an export's name, with or without \"KR2\", in any case. Its options\n"
+    "are named as in the export's declaration (any case); \"kr32 list\" shows them.\n"
+    "Colours are written #RRGGBB. Options left out take their defaults.\n"
+    "\n"
+    "  -o, --output OUT   the result file, or folder for several pictures\n"
+    "  --with FILE        the second picture of blend, mix, tiles, texture and fills\n"
+    "  --frames DIR       an animation's frames, as numbered PNG files\n"
+    "  -j, --jobs N       pictures worked on at once (default: every core)\n"
+    "  -q, --quiet        no progress bar\n"
+    "  -h, --help         this help\n";
+
+const char* kGalleryHelp =
+    "Usage: kr32 gallery IN -o DIR [-j N] [-q]\n"
+    "Runs every effect with its defaults on the picture IN and writes into DIR each\n"
+    "result (named after the effect), contact-sheet.png (labelled thumbnails) and\n"
+    "index.html (a page showing them). Effects that take a second picture take IN\n"
+    "mirrored left to right.\n"
+    "\n"
+    "  -o, --output DIR   the folder (made if missing)\n"
+    "  -j, --jobs N       effects worked on at once (default: every core)\n"
+    "  -q, --quiet        no progress bar\n"
+    "  -h, --help         this help\n";
+
+bool is_help(const QString& a) { return a == "-h" || a == "--help"; }
+
+QString option_range(const Option& o) {
+    switch (o.kind) {
+        case OptionKind::Integer: return QStringLiteral("%1..%2").arg(o.minimum).arg(o.maximum);
+        case OptionKind::Decimal: return QStringLiteral("%1..%2").arg(o.minimum, 0, 'f', 1).arg(o.maximum, 0, 'f', 1);
+        case OptionKind::Colour: return QStringLiteral("#RRGGBB");
+        case OptionKind::Column: return QStringLiteral("a column of the picture");
+        case OptionKind::Row: return QStringLiteral("a row of the picture");
+    }
+    return {};
+}
+
+QString option_default(const Option& o) {
+    switch (o.kind) {
+        case OptionKind::Integer: return QString::number(o.initial);
+        case OptionKind::Decimal: return QString::number(o.initial, 'f', 1);
+        case OptionKind::Colour: return colour_text(static_cast<uint32_t>(o.initial));
+        case OptionKind::Column:
+        case OptionKind::Row: return QStringLiteral("the middle");
+    }
+    return {};
+}
+
+int list(QTextStream& out) {
+    for (const Effect& e : kr32app::catalogue()) {
+        out << e.name << "  " << QString::fromUtf8(e.description) << "\n";
+        for (const Option& o : options_of(e))
+            out << "    --" << o.name << "  " << option_range(o) << "  (default " << option_default(o) << ")\n";
+        if (takes_second_picture(e))
+            out << "    --with FILE  the second picture"
+                << (e.signature.call == kr32app::Call::Fill ? " (mode 3 only)" : "") << "\n";
+    }
+    return 0;
+}
+
+int usage_error(QTextStream& err, const QString& message) {
+    err << "kr32: " << message << "\n";
+    return kUsageError;
+}
+
+int default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// A count of workers: a whole number from 1 on.
+bool parse_jobs(const QString& text, int& jobs) {
+    bool ok = false;
+    jobs = text.toInt(&ok);
+    return ok && jobs >= 1;
+}
+
+// A progress bar on standard error for more than a few pictures, when it is
+// a terminal and not silenced.
+std::function<void(int, int)> progress_bar(int total, bool quiet, QTextStream& err) {
+    if (quiet || total <= 3 || !isatty(STDERR_FILENO)) return {};
+    return [&err](int done, int all) {
+        constexpr int kWidth = 30;
+        const int filled = all ? done * kWidth / all : kWidth;
+        err << "\r[" << QString(filled, '#') << QString(kWidth - filled, '.') << "] " << done << "/" << all;
+        if (done == all) err << "\n";
+        err.flush();
+    };
+}
+
+// Reporting from worker threads, one line at a time.
+std::function<void(const QString&)> reporter(QTextStream& err) {
+    auto mutex = std::make_shared<std::mutex>();
+    return [&err, mutex](const QString& message) {
+        std::lock_guard lock(*mutex);
+        err << "\rkr32: " << message << "\n";
+        err.flush();
+    };
+}
+
+int apply(const QStringList& args, QTextStream& err) {
+    if (args.isEmpty()) return usage_error(err, QStringLiteral("apply needs an effect (\"kr32 apply --help\")"));
+    if (is_help(args.front())) {
+        err << kApplyHelp;
+        return 0;
+    }
+    const Effect* effect = find_effect(args.front());
+    if (!effect) {
+        std::vector<QString> names;
+        for (const Effect& e : kr32app::catalogue()) names.push_back(QString::fromLatin1(e.name));
+        return usage_error(err, QStringLiteral("unknown effect \"%1\" (did you mean %2?)")
+                                    .arg(args.front(), nearest(args.front(), names)));
+    }
+    const std::vector<Option> options = options_of(*effect);
+    EffectRun run{effect, {}, {}, {}};
+    QString output, with, frames;
+    int jobs = default_jobs();
+    bool quiet = false;
+    QStringList inputs;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto next = [&](QString& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        QString v;
+        if (is_help(a)) {
+            err << kApplyHelp;
+            return 0;
+        } else if (a == "-o" || a == "--output") {
+            if (!next(output)) return usage_error(err, QStringLiteral("%1 needs a file or folder").arg(a));
+        } else if (a == "--with") {
+            if (!next(with)) return usage_error(err, QStringLiteral("--with needs a picture"));
+        } else if (a == "--frames") {
+            if (!next(frames)) return usage_error(err, QStringLiteral("--frames needs a folder"));
+        } else if (a == "-j" || a == "--jobs") {
+            if (!next(v) || !parse_jobs(v, jobs))
+                return usage_error(err, QStringLiteral("%1 needs a number of pictures at once, 1 or more").arg(a));
+        } else if (a == "-q" || a == "--quiet") {
+            quiet = true;
+        } else if (a.startsWith("--")) {
+            const QString name = a.mid(2);
+            auto it = std::find_if(options.begin(), options.end(),
+                                   [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
+            if (it == options.end()) {
+                std::vector<QString> names{"output", "with", "frames", "jobs", "quiet"};
+                for (const Option& o : options) names.push_back(o.name);
+                return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
+                                            .arg(QLatin1String(effect->name), name, nearest(name, names)));
+            }
+            if (!next(v)) return usage_error(err, QStringLiteral("--%1 needs a value").arg(it->name));
+            if (it->kind == OptionKind::Colour) {
+                const std::optional<uint32_t> c = parse_colour(v);
+                if (!c) return usage_error(err, QStringLiteral("--%1 takes a colour as #RRGGBB, not \"%2\"").arg(it->name, v));
+                run.values.insert(it->name, *c);
+                continue;
+            }
+            bool ok = false;
+            const double number = it->kind == OptionKind::Decimal ? v.toDouble(&ok) : v.toInt(&ok);
+            if (!ok)
+                return usage_error(err, QStringLiteral("--%1 takes %2, not \"%3\"")
+                                            .arg(it->name, it->kind == OptionKind::Decimal ? "a number" : "a whole number", v));
+            const bool ranged = it->kind == OptionKind::Integer || it->kind == OptionKind::Decimal;
+            if (ranged && (number < it->minimum || number > it->maximum))
+                return usage_error(err, QStringLiteral("--%1 %2 is outside %3 for %4")
+                                            .arg(it->name, v, option_range(*it), QLatin1String(effect->name)));
+            if (!ranged && number < 0)
+                return usage_error(err, QStringLiteral("--%1 %2 lies outside every picture").arg(it->name, v));
+            run.values.insert(it->name, number);
+        } else {
+            inputs << a;
+        }
+    }
+    for (const Option& o : options)
+        if (!run.values.contains(o.name) && o.kind != OptionKind::Column && o.kind != OptionKind::Row)
+            run.values.insert(o.name, o.initial);
+    if (inputs.isEmpty()) return usage_error(err, QStringLiteral("apply needs at least one picture"));
+    if (output.isEmpty()) return usage_error(err, QStringLiteral("apply needs -o OUT"));
+    if (needs_second_picture(*effect, int(run.values.value("Num"))) && with.isEmpty())
+        return usage_error(err, QStringLiteral("%1 needs a second picture: --with FILE").arg(QLatin1String(effect->name)));
+    if (!with.isEmpty()) {
+        QString error;
+        if (!load_picture(with, run.second, error)) {
+            err << "kr32: " << error << "\n";
+            return kFailed;
+        }
+    }
+    if (!frames.isEmpty() && !QDir().mkpath(frames))
+        return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(frames));
+
+    // One picture to a file, or each to a folder under its own name.
+    std::vector<Job> batch;
+    const bool into_folder = inputs.size() > 1 || QFileInfo(output).isDir();
+    if (into_folder) {
+        if (!QDir().mkpath(output)) return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(output));
+        QSet<QString> names;
+        for (const QString& in : inputs) {
+            const QString name = QFileInfo(in).fileName();
+            if (names.contains(name))
+                return usage_error(err, QStringLiteral("two pictures are named \"%1\"; their results would meet in \"%2\"")
+                                            .arg(name, output));
+            names.insert(name);
+            if (!writable_format(name))
+                return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\"").arg(name));
+            batch.push_back({in, QDir(output).filePath(name), frames});
+        }
+    } else {
+        if (!writable_format(output))
+            return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
+        batch.push_back({inputs.front(), output, frames});
+    }
+    const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet, err));
+    return stats.failed ? kFailed : 0;
+}
+
+int gallery(const QStringList& args, QTextStream& err) {
+    QString output, input;
+    int jobs = default_jobs();
+    bool quiet = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (is_help(a)) {
+            err << kGalleryHelp;
+            return 0;
+        } else if (a == "-o" || a == "--output") {
+            if (i + 1 >= args.size()) return usage_error(err, QStringLiteral("%1 needs a folder").arg(a));
+            output = args[++i];
+        } else if (a == "-j" || a == "--jobs") {
+            if (i + 1 >= args.size() || !parse_jobs(args[++i], jobs))
+                return usage_error(err, QStringLiteral("%1 needs a number of effects at once, 1 or more").arg(a));
+        } else if (a == "-q" || a == "--quiet") {
+            quiet = true;
+        } else if (a.startsWith('-')) {
+            return usage_error(err, QStringLiteral("gallery has no option %1 (\"kr32 gallery --help\")").arg(a));
+        } else if (input.isEmpty()) {
+            input = a;
+        } else {
+            return usage_error(err, QStringLiteral("gallery takes one picture"));
+        }
+    }
+    if (input.isEmpty()) return usage_error(err, QStringLiteral("gallery needs a picture"));
+    if (output.isEmpty()) return usage_error(err, QStringLiteral("gallery needs -o DIR"));
+    const int failures = make_gallery(input, output, jobs, reporter(err),
+                                      progress_bar(kr32app::kEffectCount, quiet, err));
+    return failures ? kFailed : 0;
+}
+
+}  // namespace
+
+int run_command_line(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty() || is_help(args.front()) || args.front() == "help") {
+        (args.isEmpty() ? err : out) << kHelp;
+        return args.isEmpty() ? kUsageError : 0;
+    }
+    const QString command = args.front();
+    const QStringList rest = args.mid(1);
+    if (command == "list") {
+        if (!rest.isEmpty() && is_help(rest.front())) {
+            out << kListHelp;
+            return 0;
+        }
+        if (!rest.isEmpty()) return usage_error(err, QStringLiteral("list takes no arguments"));
+        return list(out);
+    }
+    if (command == "apply") return apply(rest, err);
+    if (command == "gallery") return gallery(rest, err);
+    return usage_error(err, QStringLiteral("unknown command \"%1\" (did you mean %2?)")
+                                .arg(command, nearest(command, {"list", "apply", "gallery"})));
+}
+
+}  // namespace kr32cli

@@ -1,0 +1,172 @@
+#include "effect_call.h"
+
+#include <dlfcn.h>
+
+#include <QPainter>
+#include <cmath>
+#include <memory>
+
+#include "korel32.h"
+#include "surface_image.h"
+
+namespace kr32cli {
+
+using kr32app::Call;
+using kr32app::MemorySurface;
+
+namespace {
+
+int whole(double v) { return static_cast<int>(std::lround(v)); }
+
+// The frame sink of the thread whose effect is running.
+thread_local const std::function<void()>* running_frame = nullptr;
+
+std::unique_ptr<MemorySurface> surface_of(const QImage& image) {
+    auto s = std::make_unique<MemorySurface>(image.width(), image.height());
+    if (s->ok()) kr32app::draw_on_surface(s->dc(), 0, 0, image);
+    return s;
+}
+
+// What the demo's emptied picture box shows: its back colour, the button face.
+QImage emptied(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    const COLORREF c = GetSysColor(COLOR_BTNFACE);
+    image.fill(qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    return image;
+}
+
+// KR2TrsptRgn shapes a window: the picture, with what the region leaves
+// out made transparent.
+QImage transparent_region(const QImage& picture, COLORREF colour, int num, QString& error) {
+    const int w = picture.width(), h = picture.height();
+    const HWND window = CreateHostWindow(0, 0, w, h);
+    if (!window) {
+        error = QStringLiteral("no window of %1 x %2 pixels can be made").arg(w).arg(h);
+        return {};
+    }
+    ShowHostWindow(window, 0);
+    const HDC dc = GetDC(window);
+    kr32app::draw_on_surface(dc, 0, 0, picture);
+    KR2TrsptRgn(window, w, h, colour, num);
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(window, region) != RGN_ERROR) {
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (!PtInRegion(region, x, y)) line[x] = 0;
+        }
+    }
+    DeleteObject(region);
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
+    return out;
+}
+
+}  // namespace
+
+void install_frame_hook() {
+    SetSleepHook(
+        [](DWORD, void*) {
+            if (running_frame) (*running_frame)();
+        },
+        nullptr);
+}
+
+QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error) {
+    const Effect& e = *run.effect;
+    auto value = [&](const char* name) { return run.values.value(QString::fromLatin1(name)); };
+    const int W = picture.width(), H = picture.height();
+    const int Num = int(value("Num"));
+    COLORREF colour = COLORREF(value("Color"));
+    // The export, from the library this program is linked with.
+    void* f = dlsym(RTLD_DEFAULT, e.name);
+    if (!f) {
+        error = QStringLiteral("the library has no %1").arg(QLatin1String(e.name));
+        return {};
+    }
+    if (e.signature.call == Call::TrsptRgn) return transparent_region(picture, colour, Num, error);
+
+    // The result's surface, the picture's copy (the demo's Picture3) and the
+    // second picture (Picture2), each of this call alone.
+    QImage start = picture;
+    switch (e.signature.call) {
+        case Call::Animation:  // drawn into the emptied picture
+            start = emptied(W, H);
+            break;
+        case Call::Stretch:
+        case Call::Zoom: {  // the picture box takes the new size first
+            const double wf = value("wNum"), hf = e.signature.call == Call::Zoom ? wf : value("hNum");
+            start = emptied(std::max(1, whole(wf * W)), std::max(1, whole(H * hf)));
+            QPainter(&start).drawImage(0, 0, picture);  // the box keeps its picture where it still shows
+            break;
+        }
+        case Call::RotFrame: {  // a square of the picture's diagonal, emptied
+            const int m = std::max(1, whole(std::sqrt(double(W) * W + double(H) * H)));
+            start = emptied(m, m);
+            break;
+        }
+        case Call::Fill:
+            if (Num == 2) colour = GetSysColor(COLOR_BTNFACE);  // the demo's transparent colour
+            break;
+        default:
+            break;
+    }
+    const auto dest = surface_of(start), copy = surface_of(picture);
+    const auto second = surface_of(run.second.isNull() ? emptied(1, 1) : run.second);
+    if (!dest->ok() || !copy->ok() || !second->ok()) {
+        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(W).arg(H);
+        return {};
+    }
+    const HDC D = dest->dc(), C = copy->dc(), B = second->dc();
+    const HDC S = e.whole_picture_always ? C : D;
+    const int BmpWidth = run.second.isNull() ? 1 : run.second.width();
+    const int BmpHeight = run.second.isNull() ? 1 : run.second.height();
+    const int PtX = int(value("PtX")), PtY = int(value(e.signature.call == Call::Magnify ? "PtY" : "Pty"));
+    const int OptSpeed = int(value("Speed")), OptAngle = int(value("Angle"));
+
+    // Each frame of an animation reaches `frame` as the picture stands.
+    const std::function<void()> emit_frame = [&] {
+        if (run.frame) run.frame(kr32app::read_surface(D, 0, 0, start.width(), start.height()));
+    };
+    running_frame = &emit_frame;
+    struct Reset {
+        ~Reset() { running_frame = nullptr; }
+    } reset;
+
+    switch (e.signature.call) {
+        case Call::RectNum: reinterpret_cast<decltype(&KR2Blur)>(f)(D, 0, 0, S, W, H, Num); break;
+        case Call::RectColor: reinterpret_cast<decltype(&KR2Emboss)>(f)(D, 0, 0, S, W, H, colour); break;
+        case Call::Rect: reinterpret_cast<decltype(&KR2Invert)>(f)(D, 0, 0, S, W, H); break;
+        case Call::Flip: reinterpret_cast<decltype(&KR2Flip)>(f)(D, 0, 0, S, W, H, Num, int(value("FillMode"))); break;
+        case Call::TubeLight:
+            reinterpret_cast<decltype(&KR2TubeLight)>(f)(D, 0, 0, S, W, H, colour, int(value("SelLux")), Num);
+            break;
+        case Call::RotBmp: reinterpret_cast<decltype(&KR2RotBmp)>(f)(D, 0, 0, W, H, S, W, H, OptAngle, Num); break;
+        case Call::Blend: reinterpret_cast<decltype(&KR2Blend)>(f)(D, PtX, PtY, B, BmpWidth, BmpHeight, Num); break;
+        case Call::Fill:
+            reinterpret_cast<decltype(&KR2FillArea)>(f)(D, PtX, PtY, W, H, B, BmpWidth, BmpHeight, colour, Num);
+            break;
+        case Call::Gradient:
+            reinterpret_cast<decltype(&KR2Gradient)>(f)(D, W, H, COLORREF(value("Color1")), COLORREF(value("Color2")),
+                                                        Num);
+            break;
+        case Call::Mix: reinterpret_cast<decltype(&KR2Mix)>(f)(D, 0, 0, W, H, B, BmpWidth, BmpHeight, Num); break;
+        case Call::SpotLight: reinterpret_cast<decltype(&KR2SpotLight)>(f)(D, PtX, PtY, Num, colour); break;
+        case Call::Tile: reinterpret_cast<decltype(&KR2TileBmp)>(f)(D, W, H, B, BmpWidth, BmpHeight); break;
+        case Call::Animation: reinterpret_cast<decltype(&KR2Spin)>(f)(D, C, W, H, Num, OptSpeed); break;
+        case Call::RotFrame: reinterpret_cast<decltype(&KR2RotFrame)>(f)(D, start.width(), C, W, H, OptAngle); break;
+        case Call::Stretch:
+            reinterpret_cast<decltype(&KR2Stretch)>(f)(D, S, W, H, value("wNum"), value("hNum"));
+            break;
+        case Call::Zoom: reinterpret_cast<decltype(&KR2Zoom)>(f)(D, S, W, H, value("wNum")); break;
+        case Call::Magnify:
+            reinterpret_cast<decltype(&KR2Magnify)>(f)(D, PtX, PtY, D, int(value("Mode")), int(value("Ray")),
+                                                       int(value("Zoom")));
+            break;
+        case Call::TrsptRgn: break;  // above
+    }
+    return kr32app::read_surface(D, 0, 0, start.width(), start.height());
+}
+
+}  // namespace kr32cli

@@ -1,0 +1,31 @@
+// One effect on one picture, whole picture, as the demo runs it on its
+// whole picture: the same surfaces and the same library call.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+#include "effect_options.h"
+
+namespace kr32cli {
+
+struct EffectRun {
+    const Effect* effect = nullptr;
+    QHash<QString, double> values;  // every option by name, colours as 0x00BBGGRR
+    QImage second;                  // the second picture, or none
+    // Called with the picture as it stands before each frame of an
+    // animation after the first, on the thread that runs the effect.
+    std::function<void(const QImage&)> frame;
+};
+
+// The picture the effect leaves (for KR2TrsptRgn, with what its region
+// leaves out transparent); a null image, with `error` said, on failure.
+QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error);
+
+// Animations pause before their frames: pauses do not sleep in this
+// program, they hand the frame to the running thread's `frame`. Call once.
+void install_frame_hook();
+
+}  // namespace kr32cli
