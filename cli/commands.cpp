@@ -130,9 +130,10 @@ std::function<void(int, int)> progress_bar(int total, bool quiet, QTextStream& e
 // Reporting from worker threads, one line at a time.
 std::function<void(const QString&)> reporter(QTextStream& err) {
     auto mutex = std::make_shared<std::mutex>();
-    return [&err, mutex](const QString& message) {
+    const bool terminal = isatty(STDERR_FILENO);
+    return [&err, mutex, terminal](const QString& message) {
         std::lock_guard lock(*mutex);
-        err << "\rkr32: " << message << "\n";
+        err << (terminal ? "\r" : "") << "kr32: " << message << "\n";  // over a progress bar
         err.flush();
     };
 }

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <cstdio>
 #include <memory>
 
 #include "commands.h"
@@ -11,14 +12,14 @@ int main(int argc, char** argv) {
     // The gallery writes text on its contact sheet, which needs Qt's GUI
     // part (without a display: offscreen); reading and writing pictures
     // does not.
+    // Qt's own notes (a missing runtime folder, an encoder's complaint) are
+    // not shown: kr32 says what failed in its own one-line messages.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) fprintf(stderr, "%s\n", qPrintable(message));
+    });
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && QByteArray(argv[1]) == "gallery") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt's note about a missing runtime folder says nothing to a user here.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type != QtDebugMsg && !message.startsWith(QLatin1String("QStandardPaths:")))
-                fprintf(stderr, "%s\n", qPrintable(message));
-        });
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

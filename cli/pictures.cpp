@@ -50,9 +50,17 @@ bool save_picture(const QImage& picture, const QString& path, QString& error) {
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
         return false;
     }
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QImageWriter writer(&file, format);
     if (!writer.write(picture)) {
-        error = QStringLiteral("cannot write \"%1\": %2").arg(path, writer.errorString().toLower());
+        // Some encoders give no reason (JPEG refuses sides above 65500).
+        const QString reason = writer.error() == QImageWriter::UnknownError
+                                   ? QStringLiteral("the %1 encoder refused this %2 x %3 picture")
+                                         .arg(QString::fromLatin1(format).toUpper())
+                                         .arg(picture.width())
+                                         .arg(picture.height())
+                                   : writer.errorString().toLower();
+        error = QStringLiteral("cannot write \"%1\": %2").arg(path, reason);
         file.cancelWriting();
         return false;
     }

@@ -1,0 +1,194 @@
+// kr32 run as a user runs it: its output, its files, its messages and
+// exit codes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <random>
+#include <thread>
+
+#include "korel32.h"
+#include "surface_image.h"
+
+namespace {
+
+struct Result {
+    int code;
+    QString out, err;
+};
+
+Result kr32(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KR32_BINARY), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QImage random_picture(int w, int h, unsigned seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | (rng() & 0xFFFFFF));
+    return image;
+}
+
+// The export called directly on the picture, on a fresh thread (as kr32
+// runs each picture), whole picture, in place.
+template <class Call>
+QImage direct(const QImage& picture, Call call) {
+    QImage out;
+    std::thread([&] {
+        kr32app::MemorySurface s(picture.width(), picture.height());
+        kr32app::draw_on_surface(s.dc(), 0, 0, picture);
+        call(s.dc(), picture.width(), picture.height());
+        out = kr32app::read_surface(s.dc(), 0, 0, picture.width(), picture.height());
+    }).join();
+    return out;
+}
+
+QImage read(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
+
+class Kr32 : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString picture(const QString& name, int w = 37, int h = 23, unsigned seed = 1) const {
+        random_picture(w, h, seed).save(path(name));
+        return path(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(Kr32, ListShowsEachEffectWithItsOptionsRangesAndDefaults) {
+    const Result r = kr32({"list"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains("KR2Blur  \"Blur\" effect on the selected area\n    --Num  2..20  (default 5)\n"));
+    EXPECT_TRUE(r.out.contains("KR2Gradient  Paint the pointed area with the selected gradient\n"
+                               "    --Color1  #RRGGBB  (default #FFE0C0)\n"
+                               "    --Color2  #RRGGBB  (default #C00000)\n"
+                               "    --Num  1..5  (default 1)\n"));
+    EXPECT_EQ(r.out.count(QRegularExpression("^KR2", QRegularExpression::MultilineOption)), 53);
+}
+
+TEST_F(Kr32, ApplyGivesWhatTheExportGivesOnTheWholePicture) {
+    const QString in = picture("in.png");
+    const QImage source = read(in);
+    struct Case {
+        QStringList args;
+        std::function<void(HDC, int, int)> call;
+    };
+    const Case cases[] = {
+        {{"greyscale", "--num", "7"}, [](HDC d, int w, int h) { KR2GreyScale(d, 0, 0, d, w, h, 7); }},
+        {{"KR2Emboss", "--COLOR", "#102030"}, [](HDC d, int w, int h) { KR2Emboss(d, 0, 0, d, w, h, 0x302010); }},
+        {{"kr2diffuse"}, [](HDC d, int w, int h) { KR2Diffuse(d, 0, 0, d, w, h, 5); }},
+        {{"Gradient", "--Num", "3", "--Color2", "#0000FF"},
+         [](HDC d, int w, int h) { KR2Gradient(d, w, h, 0xC0E0FF, 0xFF0000, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply"} + c.args + QStringList{in, "-o", path("out.png")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(read(path("out.png")), direct(source, c.call));
+    }
+}
+
+TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
+    QStringList inputs;
+    for (unsigned k = 0; k < 5; ++k) inputs << picture(QStringLiteral("p%1.png").arg(k), 30 + int(k), 20, k);
+    // A random effect: each picture draws its numbers from a fresh thread.
+    ASSERT_EQ(kr32(QStringList{"apply", "diffuse", "-j", "2", "-q"} + inputs + QStringList{"-o", path("two")}).code, 0);
+    ASSERT_EQ(kr32(QStringList{"apply", "diffuse", "-j", "1"} + inputs + QStringList{"-o", path("one")}).code, 0);
+    for (const QString& in : inputs) {
+        const QString name = QFileInfo(in).fileName();
+        const QImage two = read(QDir(path("two")).filePath(name));
+        EXPECT_EQ(two, read(QDir(path("one")).filePath(name))) << name.toStdString();
+        EXPECT_EQ(two, direct(read(in), [](HDC d, int w, int h) { KR2Diffuse(d, 0, 0, d, w, h, 5); }));
+    }
+}
+
+TEST_F(Kr32, AnAnimationWritesItsFinalPictureAndEveryFrame) {
+    const QString in = picture("in.png", 24, 12);
+    const Result r = kr32({"apply", "wipe", "--num", "2", "--speed", "1", in, "-o", path("out.png"), "--frames", path("frames")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(read(path("out.png")), read(in)) << "a slide ends with the whole picture";
+    EXPECT_EQ(QDir(path("frames")).entryList({"in-*.png"}).size(), 25) << "one before each of its W + 1 frames";
+}
+
+TEST_F(Kr32, GalleryWritesEveryEffectASheetAndAPage) {
+    const QString in = picture("in.png", 64, 48);
+    const Result r = kr32({"gallery", in, "-o", path("gallery"), "-j", "2"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QDir g(path("gallery"));
+    EXPECT_EQ(g.entryList({"KR2*.png"}).size(), 53);
+    EXPECT_FALSE(QImage(g.filePath("contact-sheet.png")).isNull());
+    QFile page(g.filePath("index.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains("<img src=\"KR2Wave.png\""));
+    EXPECT_TRUE(html.contains("&quot;Blur&quot; effect"));
+}
+
+TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
+    const QString in = picture("in.png");
+    QFile text(path("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    QImage(65536, 1, QImage::Format_RGB32).save(path("wide.png"));
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"apply", "blurr", in, "-o", path("o.png")}, 2, "kr32: unknown effect \"blurr\" (did you mean KR2Blur?)"},
+        {{"apply", "blur", "--nm", "3", in, "-o", path("o.png")}, 2, "kr32: KR2Blur has no option --nm (did you mean --Num?)"},
+        {{"apply", "blur", "--num", "50", in, "-o", path("o.png")}, 2, "kr32: --Num 50 is outside 2..20 for KR2Blur"},
+        {{"apply", "blur", "--num", "five", in, "-o", path("o.png")}, 2, "kr32: --Num takes a whole number, not \"five\""},
+        {{"apply", "emboss", "--color", "red", in, "-o", path("o.png")}, 2, "kr32: --Color takes a colour as #RRGGBB"},
+        {{"apply", "blend", in, "-o", path("o.png")}, 2, "kr32: KR2Blend needs a second picture: --with FILE"},
+        {{"apply", "blur", in, "-o", path("o.xyz")}, 2, "kr32: pictures cannot be written as"},
+        {{"apply", "blur", in}, 2, "kr32: apply needs -o OUT"},
+        {{"apply", "blur", path("missing.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("missing.png") + "\": no such file"},
+        {{"apply", "blur", path("notes.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.png") + "\""},
+        {{"apply", "blur", path("wide.png"), "-o", path("o.png")}, 1,
+         "is 65536 x 1 pixels; pictures are limited to 65535 x 65535"},
+        {{"frobnicate"}, 2, "kr32: unknown command \"frobnicate\""},
+        {{"gallery", in}, 2, "kr32: gallery needs -o DIR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one line";
+    }
+    EXPECT_FALSE(QFile::exists(path("o.png")));
+    for (const QStringList& help : {QStringList{"--help"}, {"list", "--help"}, {"apply", "--help"}, {"gallery", "-h"}}) {
+        const Result r = kr32(help);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE((r.out + r.err).contains("Usage: kr32")) << help.join(' ').toStdString();
+    }
+}
+
+TEST_F(Kr32, AFailedWriteLeavesTheExistingFileAsItWas) {
+    // JPEG holds at most 65500 pixels a side: the encoder fails after the
+    // picture was read and worked on.
+    QImage(65535, 1, QImage::Format_RGB32).save(path("long.png"));
+    QFile old(path("out.jpg"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old file");
+    old.close();
+    const Result r = kr32({"apply", "invert", path("long.png"), "-o", path("out.jpg")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("kr32: cannot write \"" + path("out.jpg") + "\"")) << r.err.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the old file"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
