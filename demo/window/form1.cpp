@@ -1,6 +1,9 @@
 // Form1's controls, placed as designed, and its fonts and colours.
 #include "form1.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -35,13 +38,21 @@ void set_caption_red(QGroupBox* frame) {
     set_text_colour(frame, to_qcolor(kRed));
 }
 
+// The pictures, help page and order form lie beside the program when it is
+// built, and in share/kr32demo once installed.
+QString data_folder(const QString& program_folder) {
+    const QString installed = QDir(program_folder).filePath(QStringLiteral("../share/kr32demo"));
+    if (QFile::exists(program_folder + QStringLiteral("/mamm.bmp")) || !QDir(installed).exists()) return program_folder;
+    return QDir(installed).canonicalPath();
+}
+
 }  // namespace
 
 Form1::Form1(const QString& program_folder)
     : open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       start_and_wait(run_program_and_wait),
       text_editor_for(text_editor_command),
-      folder_(program_folder),
+      folder_(data_folder(program_folder)),
       library_(Korel32Binding::default_files(program_folder)) {
     setObjectName(QStringLiteral("Form1"));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
