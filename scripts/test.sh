@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal optimised build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the tests that run
-# threads once more under ThreadSanitizer.
+# Builds and runs every test: a normal optimised build (once more with pixel
+# views checked), then one with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the tests that run threads once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,9 @@ echo "== optimised build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== the same tests with pixel views checked: each view a copy, written back only when declared changed"
+KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -E '^(install_and_build_against|desktop_entry|bench_smoke|demo_bench_smoke|cli_bench_smoke)$'
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_SANITIZE=ON -DKR32_BENCH=OFF

@@ -56,6 +56,7 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
     // area, and that strip touches every destination pixel it touches, so a
     // fill through it reaches the same pixels. Memory follows the
     // destination, not DW x DH.
+    bool in_place;
     {
         // When the block is the whole destination, the copy would hold the
         // destination's own pixels and copying back writes every one of
@@ -64,29 +65,33 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
         SurfaceView d(hDestDC), b(hBmpDC);
         const Rect c = d.usable() ? d.clip() : Rect{};
         const bool tile_from_dest = Num == 3 && b.usable() && b.row(0) == d.row(0);
-        if (fast_path(d) && c.left == 0 && c.top == 0 && c.right == dw && c.bottom == dh && !tile_from_dest) {
-            const HBRUSH brush = CreateSolidBrush(Color);
-            const HGDIOBJ previous = SelectObject(hDestDC, brush);
-            ExtFloodFill(hDestDC, x0, y0, GetPixel(hDestDC, x0, y0), FLOODFILLSURFACE);
-            SelectObject(hDestDC, previous);
-            DeleteObject(brush);
-            if (Num == 3) {
-                Tile fast_tile = tile;
-                if (b.usable()) fast_tile.view = &b;
-                std::vector<uint32_t> tile_pixels;
-                for (int32_t y = 0; y < dh; ++y) {
-                    uint32_t* row = d.row(y);
-                    if (fast_tile.view) {
-                        tile_row(row, 0, dw, y, Color, fast_tile, tile_pixels);
-                        continue;
-                    }
-                    for (int32_t x = 0; x < dw; ++x)
-                        if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
+        in_place = fast_path(d) && c.left == 0 && c.top == 0 && c.right == dw && c.bottom == dh && !tile_from_dest;
+    }
+    if (in_place) {
+        // The platform's fill first, with no view of the destination held.
+        const HBRUSH brush = CreateSolidBrush(Color);
+        const HGDIOBJ previous = SelectObject(hDestDC, brush);
+        ExtFloodFill(hDestDC, x0, y0, GetPixel(hDestDC, x0, y0), FLOODFILLSURFACE);
+        SelectObject(hDestDC, previous);
+        DeleteObject(brush);
+        if (Num == 3) {
+            SurfaceView d(hDestDC), b(hBmpDC);
+            if (!fast_path(d)) return 0;
+            Tile fast_tile = tile;
+            if (b.usable()) fast_tile.view = &b;
+            std::vector<uint32_t> tile_pixels;
+            for (int32_t y = 0; y < dh; ++y) {
+                uint32_t* row = d.row(y);
+                if (fast_tile.view) {
+                    tile_row(row, 0, dw, y, Color, fast_tile, tile_pixels);
+                    continue;
                 }
-                d.mark_changed();
+                for (int32_t x = 0; x < dw; ++x)
+                    if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
             }
-            return 0;
+            d.mark_changed();
         }
+        return 0;
     }
     const Rect box = writable_rect(hDestDC);
     auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
@@ -125,6 +130,7 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
                 for (int32_t x = 0; x < cw; ++x)
                     if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
             }
+            c.mark_changed();
         }
     }
     BitBlt(hDestDC, 0, 0, cw, ch, copy.dc(), 0, 0, SRCCOPY);

@@ -89,8 +89,8 @@ void squeeze_frames(HDC dest, const Copy& copy, int32_t num, int64_t k) {
     const int32_t fw = std::min(w, box.right), fh = std::min(h, box.bottom);
     if (fw <= 0 || fh <= 0) return;
     ScratchSurface strip(dest, fw, fh);
-    SurfaceView s(strip.dc()), c(copy.dc());
-    if (!s.usable() || !c.usable()) return;
+    SurfaceView c(copy.dc());
+    if (!c.usable()) return;
     // Columns beyond the held part all read black: one index stands for them.
     const int32_t beyond = copy.held_width(), rows = std::min(fh, copy.held_height());
     std::vector<int32_t> column(static_cast<size_t>(fw)), shown(static_cast<size_t>(fw), -1);
@@ -102,13 +102,20 @@ void squeeze_frames(HDC dest, const Copy& copy, int32_t num, int64_t k) {
             column[static_cast<size_t>(x)] = static_cast<int32_t>(std::min<int64_t>(from, beyond));
         }
         if (column == shown) continue;
-        for (int32_t y = 0; y < fh; ++y) {
-            uint32_t* out = s.row(y);
-            const uint32_t* in = y < rows ? c.row(y) : nullptr;
-            for (int32_t x = 0; x < fw; ++x) {
-                const int32_t from = column[static_cast<size_t>(x)];
-                out[x] = in && from < beyond ? in[from] : 0;
+        {
+            // The frame is made through the strip's view, released (its
+            // writes declared) before the strip is copied out.
+            SurfaceView s(strip.dc());
+            if (!s.usable()) return;
+            for (int32_t y = 0; y < fh; ++y) {
+                uint32_t* out = s.row(y);
+                const uint32_t* in = y < rows ? c.row(y) : nullptr;
+                for (int32_t x = 0; x < fw; ++x) {
+                    const int32_t from = column[static_cast<size_t>(x)];
+                    out[x] = in && from < beyond ? in[from] : 0;
+                }
             }
+            s.mark_changed();
         }
         BitBlt(dest, 0, 0, fw, fh, strip.dc(), 0, 0, SRCCOPY);
         shown.swap(column);

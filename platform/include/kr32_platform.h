@@ -261,9 +261,14 @@ typedef struct SurfacePixels {
     int32_t clip_is_rect;
 } SurfacePixels;
 
-/* Fills `pixels` for a surface; 0 for the stock bitmap or a bad handle. A
- * caller that wrote through the view calls UnlockSurfacePixels with
- * changed = 1 so that hosts are told.
+/* Fills `pixels` for a surface; 0 for the stock bitmap or a bad handle.
+ * The contract: the pointers are valid only until UnlockSurfacePixels; a
+ * caller that wrote through the view says so with changed = 1 (so that
+ * hosts are told, and so that a view that is a copy is written back); no
+ * other drawing on the surface may happen while the view is held and is to
+ * be kept. With KR32_CHECK_VIEWS=1 in the environment every view is such a
+ * copy (shared by a thread's views of one surface), so that code breaking
+ * the contract shows.
  * The screen's view is a copy composed when the thread takes its first view
  * of it (further views of the screen on that thread share it); when the
  * thread releases its last one after a change, the pixels that differ are

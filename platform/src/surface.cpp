@@ -1,6 +1,7 @@
 #include "surface.h"
 
 #include "screen.h"
+#include "view_check.h"
 
 #include <algorithm>
 
@@ -159,8 +160,9 @@ KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
     if (!pixels || !resolve(dc, t) || t.read_only) return 0;
     if (t.type == Target::Type::Screen) return lock_screen_view(dc, *pixels);
     if (t.window && !lock_window_view(dc)) return 0;
-    const PixelBuffer& b = *t.buffer;
+    PixelBuffer& b = *t.buffer;
     SurfacePixels view{b.pixels.get(), b.stride, b.width, b.height, 0, 0, b.width, b.height, 1};
+    if (checking_views()) view.base = checked_view(dc, b, view.stride);
     if (t.clip) {
         int32_t l, tp, r, bt;
         t.clip->box(l, tp, r, bt);
@@ -177,6 +179,7 @@ KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
 KR32_PLATFORM_API void UnlockSurfacePixels(HDC dc, BOOL changed) {
     if (unlock_screen_view(dc, changed != 0)) return;
     unlock_window_view(dc);
+    if (release_checked_view(dc, changed != 0)) return;
     Target t;
     if (changed && resolve(dc, t)) notify_changed(t);
 }
