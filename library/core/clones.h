@@ -4,7 +4,7 @@
 // One copy of a loop per instruction set, picked at load time. A build
 // without them (KR32_NO_VECTOR_CLONES) runs the baseline copy: the
 // resolvers that pick them run before ThreadSanitizer's runtime is ready.
-#ifdef KR32_NO_VECTOR_CLONES
+#if defined(KR32_NO_VECTOR_CLONES) || defined(_WIN32)
 #define KR32_VECTOR_CLONES
 #else
 #define KR32_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))

@@ -2,4 +2,9 @@
 // else in the library is hidden.
 #pragma once
 
+#ifdef _WIN32
+// The DLL's exports and their ordinals come from windows/Korel32.def.
+#define KR32_EXPORT extern "C"
+#else
 #define KR32_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

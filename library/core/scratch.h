@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kr32_platform.h"
+#include "seam.h"
 
 namespace kr32 {
 
@@ -13,7 +14,7 @@ namespace kr32 {
 class ScratchSurface {
 public:
     ScratchSurface(HDC like, int32_t width, int32_t height)
-        : dc_(CreateCompatibleDC(like)), bitmap_(dc_ ? CreateCompatibleBitmap(like, width, height) : 0) {
+        : dc_(CreateCompatibleDC(like)), bitmap_(dc_ ? create_scratch_bitmap(like, width, height) : 0) {
         if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
     }
     ~ScratchSurface() {

@@ -1,0 +1,18 @@
+// What the effects need of their platform beyond its drawing calls, with
+// one implementation per platform: library/seam/ for ours, windows/ for the
+// real GDI. Nothing else in the effects depends on which one it is.
+#pragma once
+
+#include <cstdint>
+
+#include "kr32_platform.h"
+
+namespace kr32 {
+
+// A bitmap for a private surface of the call, compatible with `like`,
+// width x height black pixels whose view the fast paths can use (on a real
+// GDI a 32-bit top-down DIB section, not a device-dependent bitmap); 0 when
+// it cannot be had.
+HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height);
+
+}  // namespace kr32
