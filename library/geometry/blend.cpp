@@ -39,23 +39,31 @@ constexpr bool percent_of_is_exact() {
 }
 static_assert(percent_of_is_exact());
 
-KR32_VECTOR_CLONES void mix_bytes(uint8_t* __restrict out, const uint8_t* a, const uint8_t* __restrict b, size_t n,
-                                  uint16_t keep, uint16_t take) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(percent_of(static_cast<uint16_t>(a[i] * keep)) +
-                                      percent_of(static_cast<uint16_t>(b[i] * take)));
+inline uint8_t mix_byte(uint8_t a, uint8_t b, uint16_t keep, uint16_t take) {
+    return static_cast<uint8_t>(percent_of(static_cast<uint16_t>(a * keep)) + percent_of(static_cast<uint16_t>(b * take)));
+}
+
+// out = the mix of out and b, in place.
+KR32_VECTOR_CLONES void mix_bytes(uint8_t* out, const uint8_t* __restrict b, size_t n, uint16_t keep, uint16_t take) {
+    for (size_t i = 0; i < n; ++i) out[i] = mix_byte(out[i], b[i], keep, take);
+}
+
+// out = the mix of a and b, out apart from both.
+KR32_VECTOR_CLONES void mix_bytes_into(uint8_t* __restrict out, const uint8_t* __restrict a,
+                                       const uint8_t* __restrict b, size_t n, uint16_t keep, uint16_t take) {
+    for (size_t i = 0; i < n; ++i) out[i] = mix_byte(a[i], b[i], keep, take);
 }
 
 void mix_row(uint32_t* out, const uint32_t* second, size_t n, int32_t num) {
-    auto* o = reinterpret_cast<uint8_t*>(out);
-    mix_bytes(o, o, reinterpret_cast<const uint8_t*>(second), 4 * n, static_cast<uint16_t>(100 - num),
-              static_cast<uint16_t>(num));
+    mix_bytes(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(second), 4 * n,
+              static_cast<uint16_t>(100 - num), static_cast<uint16_t>(num));
 }
 
 // out = the mix of a and b, out distinct from both.
-void mix_into_bytes(uint32_t* __restrict out, const uint32_t* a, const uint32_t* b, size_t n, int32_t num) {
-    mix_bytes(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
-              4 * n, static_cast<uint16_t>(100 - num), static_cast<uint16_t>(num));
+void mix_into_bytes(uint32_t* out, const uint32_t* a, const uint32_t* b, size_t n, int32_t num) {
+    mix_bytes_into(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(a),
+                   reinterpret_cast<const uint8_t*>(b), 4 * n, static_cast<uint16_t>(100 - num),
+                   static_cast<uint16_t>(num));
 }
 
 KR32_VECTOR_CLONES void keep_under_key(uint32_t* __restrict out, const uint32_t* __restrict mixed,

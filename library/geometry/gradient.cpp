@@ -42,8 +42,8 @@ struct Gradient {
 // two divisions; multiplying by 1 / D instead differs from it by a few
 // units in the last place, far below 2^-30 for values under 512, so its
 // whole part is the same unless it lies that close to a whole number. Such
-// pixels (`near`) are worked out again with the divisions.
-KR32_VECTOR_CLONES void round_row_fast(uint32_t* __restrict out, uint32_t* __restrict near, size_t n, int32_t ex0,
+// pixels (`near_whole`) are worked out again with the divisions.
+KR32_VECTOR_CLONES void round_row_fast(uint32_t* __restrict out, uint32_t* __restrict near_whole, size_t n, int32_t ex0,
                                        int32_t step_x, int32_t ey, double d, uint32_t c1, uint32_t c2) {
     const double r1 = c1 & 255, g1 = (c1 >> 8) & 255, b1 = (c1 >> 16) & 255;
     const double r2 = c2 & 255, g2 = (c2 >> 8) & 255, b2 = (c2 >> 16) & 255;
@@ -59,22 +59,22 @@ KR32_VECTOR_CLONES void round_row_fast(uint32_t* __restrict out, uint32_t* __res
         const double b = b1 * (d - e) * inv + b2 * e * inv;
         // Distances to the nearest whole numbers.
         const double fr = std::fabs(r - std::rint(r)), fg = std::fabs(g - std::rint(g)), fb = std::fabs(b - std::rint(b));
-        near[i] = (fr < mr) | (fg < mg) | (fb < mb);
+        near_whole[i] = (fr < mr) | (fg < mg) | (fb < mb);
         out[i] = (static_cast<uint32_t>(static_cast<int32_t>(r)) & 255) |
                  (static_cast<uint32_t>(static_cast<int32_t>(g)) & 255) << 8 |
                  (static_cast<uint32_t>(static_cast<int32_t>(b)) & 255) << 16;
     }
 }
 
-void round_row(uint32_t* out, std::vector<uint32_t>& near, size_t n, int32_t ex0, int32_t step_x, int32_t ey, double d,
+void round_row(uint32_t* out, std::vector<uint32_t>& near_whole, size_t n, int32_t ex0, int32_t step_x, int32_t ey, double d,
                uint32_t c1, uint32_t c2) {
-    near.resize(n);
-    round_row_fast(out, near.data(), n, ex0, step_x, ey, d, c1, c2);
+    near_whole.resize(n);
+    round_row_fast(out, near_whole.data(), n, ex0, step_x, ey, d, c1, c2);
     const double r1 = c1 & 255, g1 = (c1 >> 8) & 255, b1 = (c1 >> 16) & 255;
     const double r2 = c2 & 255, g2 = (c2 >> 8) & 255, b2 = (c2 >> 16) & 255;
     const double ey2 = double(ey) * ey;
     for (size_t i = 0; i < n; ++i) {
-        if (!near[i]) continue;
+        if (!near_whole[i]) continue;
         const double ex = ex0 + static_cast<int32_t>(i) * step_x;
         const double e = std::sqrt(ex * ex + ey2);
         const auto r = static_cast<uint32_t>(static_cast<int32_t>(r1 * (d - e) / d + r2 * e / d)) & 255;
@@ -121,14 +121,14 @@ KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeig
     // the literal result.
     const Rect w = intersect({0, 0, g.dw, g.dh}, d.clip());
     std::vector<uint32_t> colours(static_cast<size_t>(std::max(w.width(), 0)));
-    std::vector<uint32_t> near;
+    std::vector<uint32_t> near_whole;
     for (int32_t y = w.top; y < w.bottom; ++y) {
         uint32_t* row = d.row(y);
         if (Num >= 3) {
             // E's horizontal part: dw/2 - x, dw - x or x.
             const int32_t ex0 = Num == 3 ? g.dw / 2 - w.left : Num == 4 ? g.dw - w.left : w.left;
             const int32_t ey = Num == 3 ? g.dh / 2 - y : Num == 4 ? g.dh - y : y;
-            round_row(colours.data(), near, colours.size(), ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
+            round_row(colours.data(), near_whole, colours.size(), ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
             paint_key(row + w.left, colours.data(), colours.size(), key);
             continue;
         }

@@ -1,0 +1,123 @@
+// The seam over the real GDI: scratch bitmaps as 32-bit top-down DIB
+// sections in COLORREF order, pixel views of DIB sections, regions from
+// rectangles.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "seam.h"
+
+namespace {
+
+// Pixel masks that store COLORREF values as they are: red in the low byte.
+struct ColorrefDib {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+};
+
+// A view given as a converted copy, written back when changed.
+struct ConvertedView {
+    HDC dc;
+    HBITMAP bitmap;
+    uint8_t* bits;
+    int32_t row_bytes;  // signed: bottom-up DIBs run backwards
+    int32_t width, height;
+    std::vector<uint32_t> pixels;
+};
+
+thread_local std::vector<ConvertedView> converted;
+
+inline uint32_t swap_red_blue(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
+
+}  // namespace
+
+namespace kr32 {
+
+HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return 0;
+    ColorrefDib info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = -height;  // top-down
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 32;
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0x000000FF;  // red
+    info.masks[1] = 0x0000FF00;  // green
+    info.masks[2] = 0x00FF0000;  // blue
+    void* bits = nullptr;
+    return CreateDIBSection(like, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+}  // namespace kr32
+
+extern "C" {
+
+BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
+    if (!pixels || GetObjectType(dc) != OBJ_MEMDC) return 0;
+    const HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+    DIBSECTION dib{};
+    if (!bitmap || GetObject(bitmap, sizeof(dib), &dib) != sizeof(dib) || !dib.dsBm.bmBits ||
+        dib.dsBm.bmBitsPixel != 32)
+        return 0;
+    GdiFlush();  // GDI's pending drawing lands before the memory is read
+    const int32_t w = dib.dsBm.bmWidth, h = std::abs(dib.dsBm.bmHeight);
+    // bmHeight is not reliable for the direction; the header's sign is.
+    const bool top_down = dib.dsBmih.biHeight < 0;
+    const int32_t row_bytes = dib.dsBm.bmWidthBytes;
+    uint8_t* bits = static_cast<uint8_t*>(dib.dsBm.bmBits);
+    uint8_t* first = top_down ? bits : bits + static_cast<ptrdiff_t>(h - 1) * row_bytes;
+    const int32_t step = top_down ? row_bytes : -row_bytes;
+    const bool colorref_order = dib.dsBmih.biCompression == BI_BITFIELDS && dib.dsBitfields[0] == 0x000000FF &&
+                                dib.dsBitfields[1] == 0x0000FF00 && dib.dsBitfields[2] == 0x00FF0000;
+    *pixels = SurfacePixels{nullptr, 0, w, h, 0, 0, w, h, 1};
+    if (colorref_order) {
+        pixels->base = reinterpret_cast<uint32_t*>(first);
+        pixels->stride = step / 4;
+        return 1;
+    }
+    if (dib.dsBmih.biCompression != BI_RGB) return 0;
+    // 0x00RRGGBB: a copy in COLORREF order, the top byte cleared as GDI's
+    // raster operations may leave it set.
+    ConvertedView v{dc, bitmap, first, step, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(first + static_cast<ptrdiff_t>(y) * step);
+        for (int32_t x = 0; x < w; ++x) v.pixels[static_cast<size_t>(y) * w + x] = swap_red_blue(in[x]) & 0x00FFFFFFu;
+    }
+    pixels->base = v.pixels.data();
+    pixels->stride = w;
+    converted.push_back(std::move(v));
+    return 1;
+}
+
+void UnlockSurfacePixels(HDC dc, BOOL changed) {
+    auto it = std::find_if(converted.rbegin(), converted.rend(), [&](const ConvertedView& v) { return v.dc == dc; });
+    if (it == converted.rend()) return;
+    if (changed) {
+        for (int32_t y = 0; y < it->height; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(it->bits + static_cast<ptrdiff_t>(y) * it->row_bytes);
+            for (int32_t x = 0; x < it->width; ++x) out[x] = swap_red_blue(it->pixels[static_cast<size_t>(y) * it->width + x]);
+        }
+    }
+    converted.erase(std::next(it).base());
+}
+
+HRGN CreateRegionFromRects(const RECT* rects, int32_t count) {
+    if (count < 0 || (count > 0 && !rects)) return 0;
+    std::vector<char> data(sizeof(RGNDATAHEADER) + sizeof(RECT) * static_cast<size_t>(count));
+    auto* rd = reinterpret_cast<RGNDATA*>(data.data());
+    rd->rdh.dwSize = sizeof(RGNDATAHEADER);
+    rd->rdh.iType = RDH_RECTANGLES;
+    rd->rdh.nCount = static_cast<DWORD>(count);
+    rd->rdh.nRgnSize = static_cast<DWORD>(sizeof(RECT) * count);
+    RECT bound{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t i = 0; i < count; ++i) {
+        bound.left = std::min(bound.left, rects[i].left), bound.top = std::min(bound.top, rects[i].top);
+        bound.right = std::max(bound.right, rects[i].right), bound.bottom = std::max(bound.bottom, rects[i].bottom);
+    }
+    rd->rdh.rcBound = count ? bound : RECT{0, 0, 0, 0};
+    if (count) std::memcpy(rd->Buffer, rects, sizeof(RECT) * static_cast<size_t>(count));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), rd);
+}
+
+}  // extern "C"
