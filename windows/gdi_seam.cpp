@@ -15,19 +15,41 @@ struct ColorrefDib {
     DWORD masks[3];
 };
 
-// A view given as a converted copy, written back when changed.
+// A view given as a converted copy, shared by every view of that bitmap the
+// thread holds (a walk in place reads through one view what it wrote through
+// the other), written back when the last is released if any was changed.
 struct ConvertedView {
-    HDC dc;
     HBITMAP bitmap;
     uint8_t* bits;
     int32_t row_bytes;  // signed: bottom-up DIBs run backwards
     int32_t width, height;
     std::vector<uint32_t> pixels;
+    std::vector<HDC> dcs;  // one entry per view given
+    bool changed = false;
 };
 
 thread_local std::vector<ConvertedView> converted;
 
 inline uint32_t swap_red_blue(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
+
+// Whether row 0 comes first in memory. A negative height in the DIB's header
+// says so, but Wine reports top-down DIB sections with a positive one; so
+// the memory is asked: a pixel written at (0, 0) shows in the first row's
+// memory only for a top-down DIB.
+bool is_top_down(HDC dc, const DIBSECTION& dib, uint8_t* bits, int32_t row_bytes) {
+    if (dib.dsBmih.biHeight < 0) return true;
+    const int32_t h = std::abs(dib.dsBm.bmHeight);
+    if (h <= 1) return true;
+    auto* first = reinterpret_cast<uint32_t*>(bits);
+    auto* last = reinterpret_cast<uint32_t*>(bits + static_cast<ptrdiff_t>(h - 1) * row_bytes);
+    const COLORREF was = GetPixel(dc, 0, 0);
+    const uint32_t first_was = *first, last_was = *last;
+    SetPixelV(dc, 0, 0, was ^ 0x00010101u);
+    GdiFlush();
+    const bool top_down = *first != first_was || *last == last_was;
+    *first = first_was, *last = last_was;  // as it was
+    return top_down;
+}
 
 }  // namespace
 
@@ -62,10 +84,9 @@ BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
         return 0;
     GdiFlush();  // GDI's pending drawing lands before the memory is read
     const int32_t w = dib.dsBm.bmWidth, h = std::abs(dib.dsBm.bmHeight);
-    // bmHeight is not reliable for the direction; the header's sign is.
-    const bool top_down = dib.dsBmih.biHeight < 0;
     const int32_t row_bytes = dib.dsBm.bmWidthBytes;
     uint8_t* bits = static_cast<uint8_t*>(dib.dsBm.bmBits);
+    const bool top_down = is_top_down(dc, dib, bits, row_bytes);
     uint8_t* first = top_down ? bits : bits + static_cast<ptrdiff_t>(h - 1) * row_bytes;
     const int32_t step = top_down ? row_bytes : -row_bytes;
     const bool colorref_order = dib.dsBmih.biCompression == BI_BITFIELDS && dib.dsBitfields[0] == 0x000000FF &&
@@ -77,9 +98,16 @@ BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
         return 1;
     }
     if (dib.dsBmih.biCompression != BI_RGB) return 0;
+    auto shared = std::find_if(converted.begin(), converted.end(), [&](const ConvertedView& v) { return v.bitmap == bitmap; });
+    if (shared != converted.end()) {
+        shared->dcs.push_back(dc);
+        pixels->base = shared->pixels.data();
+        pixels->stride = w;
+        return 1;
+    }
     // 0x00RRGGBB: a copy in COLORREF order, the top byte cleared as GDI's
     // raster operations may leave it set.
-    ConvertedView v{dc, bitmap, first, step, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+    ConvertedView v{bitmap, first, step, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h), {dc}};
     for (int32_t y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(first + static_cast<ptrdiff_t>(y) * step);
         for (int32_t x = 0; x < w; ++x) v.pixels[static_cast<size_t>(y) * w + x] = swap_red_blue(in[x]) & 0x00FFFFFFu;
@@ -91,9 +119,14 @@ BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
 }
 
 void UnlockSurfacePixels(HDC dc, BOOL changed) {
-    auto it = std::find_if(converted.rbegin(), converted.rend(), [&](const ConvertedView& v) { return v.dc == dc; });
+    auto it = std::find_if(converted.rbegin(), converted.rend(), [&](const ConvertedView& v) {
+        return std::find(v.dcs.begin(), v.dcs.end(), dc) != v.dcs.end();
+    });
     if (it == converted.rend()) return;
-    if (changed) {
+    it->dcs.erase(std::find(it->dcs.begin(), it->dcs.end(), dc));
+    it->changed = it->changed || changed;
+    if (!it->dcs.empty()) return;
+    if (it->changed) {
         for (int32_t y = 0; y < it->height; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(it->bits + static_cast<ptrdiff_t>(y) * it->row_bytes);
             for (int32_t x = 0; x < it->width; ++x) out[x] = swap_red_blue(it->pixels[static_cast<size_t>(y) * it->width + x]);

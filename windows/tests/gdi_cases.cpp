@@ -1,0 +1,143 @@
+// The cases of cases.h on the real GDI (run under Wine here): each case on
+// pictures held in surfaces of every layout the library meets, compared
+// with what the Linux build left. Prints a difference report per export and
+// layout; exit code 1 when any case differs.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "case_file.h"
+#include "cases.h"
+
+namespace {
+
+using namespace kr32cases;
+
+enum class Layout { ColorrefDib, RgbDib, RgbDibBottomUp, Compatible };
+constexpr Layout kLayouts[] = {Layout::ColorrefDib, Layout::RgbDib, Layout::RgbDibBottomUp, Layout::Compatible};
+
+const char* layout_name(Layout l) {
+    switch (l) {
+        case Layout::ColorrefDib: return "DIB, COLORREF bitfields, top-down (direct view)";
+        case Layout::RgbDib: return "DIB, BI_RGB, top-down (converted view)";
+        case Layout::RgbDibBottomUp: return "DIB, BI_RGB, bottom-up (converted view)";
+        case Layout::Compatible: return "compatible bitmap (one call a pixel)";
+    }
+    return "";
+}
+
+struct Surface {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ previous;
+    Surface(Layout layout, int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        if (layout == Layout::Compatible) {
+            bitmap = CreateCompatibleBitmap(screen, w, h);
+        } else {
+            struct {
+                BITMAPINFOHEADER h;
+                DWORD masks[3];
+            } info{};
+            info.h.biSize = sizeof(BITMAPINFOHEADER);
+            info.h.biWidth = w;
+            info.h.biHeight = layout == Layout::RgbDibBottomUp ? h : -h;
+            info.h.biPlanes = 1;
+            info.h.biBitCount = 32;
+            info.h.biCompression = layout == Layout::ColorrefDib ? BI_BITFIELDS : BI_RGB;
+            info.masks[0] = 0xFF, info.masks[1] = 0xFF00, info.masks[2] = 0xFF0000;
+            void* bits = nullptr;
+            bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        }
+        ReleaseDC(nullptr, screen);
+        previous = SelectObject(dc, bitmap);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) SetPixelV(dc, x, y, pixels[size_t(y) * size_t(w) + size_t(x)]);
+    }
+    ~Surface() {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kr32_gdi_test KOREL32.DLL CASE-FILE\n");
+        return 2;
+    }
+    HMODULE library = LoadLibraryA(argv[1]);
+    if (!library) {
+        std::fprintf(stderr, "kr32_gdi_test: cannot load %s\n", argv[1]);
+        return 2;
+    }
+    std::vector<Result> expected;
+    if (!read_results(argv[2], expected)) {
+        std::fprintf(stderr, "kr32_gdi_test: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    const std::vector<Case> cases = all_cases();
+    // Per export and layout: cases run, cases that differ, pixels that differ.
+    struct Tally {
+        int cases = 0, differing = 0;
+        long pixels = 0;
+        std::string first;
+    };
+    std::map<std::string, std::map<int, Tally>> tallies;
+    size_t next = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (uint32_t seed : kSeeds) {
+            const Result& want = expected.at(next++);
+            for (Layout layout : kLayouts) {
+                std::vector<uint32_t> got;
+                std::thread([&] {
+                    const std::vector<uint32_t> p = picture(kWidth, kHeight, want.seed);
+                    Surface dest(layout, kWidth, kHeight, p), copy(layout, kWidth, kHeight, p),
+                        second(layout, kSecondWidth, kSecondHeight, picture(kSecondWidth, kSecondHeight, want.seed + 7));
+                    run_case(cases[i], dest.dc, copy.dc, second.dc, [&](const char* name) {
+                        return reinterpret_cast<void*>(GetProcAddress(library, name));
+                    });
+                    for (int32_t y = 0; y < kHeight; ++y)
+                        for (int32_t x = 0; x < kWidth; ++x) got.push_back(GetPixel(dest.dc, x, y));
+                }).join();
+                Tally& t = tallies[cases[i].name][static_cast<int>(layout)];
+                ++t.cases;
+                long differing = 0;
+                for (size_t k = 0; k < got.size() && k < want.pixels.size(); ++k) differing += got[k] != want.pixels[k];
+                if (differing && std::getenv("KR32_GDI_DEBUG") && t.differing == 0 && layout == Layout::ColorrefDib) {
+                    const std::vector<uint32_t> p = picture(kWidth, kHeight, want.seed);
+                    for (size_t k = 0; k < 3; ++k)
+                        std::printf("  %s pixel %zu: in %06x want %06x got %06x\n", want.label.c_str(), k, p[k],
+                                    want.pixels[k], got[k]);
+                }
+                if (differing) {
+                    ++t.differing;
+                    t.pixels += differing;
+                    if (t.first.empty()) t.first = want.label + " seed " + std::to_string(want.seed);
+                }
+            }
+        }
+    }
+    int exports_differing = 0;
+    for (const auto& [name, by_layout] : tallies) {
+        bool any = false;
+        for (const auto& [layout, t] : by_layout) any = any || t.differing;
+        std::printf("%-16s %s\n", name.c_str(), any ? "DIFFERS" : "same pixels in every layout");
+        exports_differing += any;
+        for (const auto& [layout, t] : by_layout)
+            if (t.differing)
+                std::printf("    %-52s %d of %d cases, %ld pixels; first: %s\n", layout_name(Layout(layout)), t.differing,
+                            t.cases, t.pixels, t.first.c_str());
+    }
+    std::printf("%zu exports, %zu cases x %zu seeds x 4 layouts; %d exports differ\n", tallies.size(), cases.size(),
+                std::size(kSeeds), exports_differing);
+    std::fflush(stdout);
+    // Ends here, without the library's detach (which can hang under Wine
+    // with threads gone).
+    TerminateProcess(GetCurrentProcess(), exports_differing ? 1 : 0);
+    return exports_differing ? 1 : 0;
+}
