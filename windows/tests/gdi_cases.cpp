@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "case_file.h"
@@ -65,9 +66,41 @@ struct Surface {
 
 }  // namespace
 
+// Milliseconds for one call of three exports on a 1024 x 1024 picture in
+// each layout: direct views, converted views, one GDI call a pixel.
+int speed(HMODULE library) {
+    const int32_t n = 1024;
+    const std::vector<uint32_t> p = picture(n, n, 5);
+    std::printf("%-14s", "ms a call");
+    for (Layout layout : kLayouts) std::printf("  %-22.22s", layout_name(layout));
+    std::printf("\n");
+    for (const char* name : {"KR2GreyScale", "KR2Blur", "KR2Emboss"}) {
+        std::printf("%-14s", name);
+        void* f = reinterpret_cast<void*>(GetProcAddress(library, name));
+        for (Layout layout : kLayouts) {
+            Surface s(layout, n, n, p);
+            LARGE_INTEGER t0, t1, hz;
+            QueryPerformanceFrequency(&hz);
+            QueryPerformanceCounter(&t0);
+            if (std::string(name) == "KR2Emboss") reinterpret_cast<decltype(&KR2Emboss)>(f)(s.dc, 0, 0, s.dc, n, n, 0x808080);
+            else reinterpret_cast<decltype(&KR2Blur)>(f)(s.dc, 0, 0, s.dc, n, n, 5);
+            QueryPerformanceCounter(&t1);
+            std::printf("  %-22.1f", 1000.0 * double(t1.QuadPart - t0.QuadPart) / double(hz.QuadPart));
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[2]) == "--speed") {
+        HMODULE library = LoadLibraryA(argv[1]);
+        return library ? speed(library) : 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kr32_gdi_test KOREL32.DLL CASE-FILE\n");
+        std::fprintf(stderr, "usage: kr32_gdi_test KOREL32.DLL CASE-FILE | --speed\n");
         return 2;
     }
     HMODULE library = LoadLibraryA(argv[1]);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds Korel32.dll for 64- and 32-bit Windows with MinGW-w64, checks both
+# export tables, and runs the Windows test program under wine64 (in a
+# private, throw-away prefix) against the Linux build's results. Installs
+# what is missing with apt-get. 32-bit programs cannot run on this kind of
+# machine, so the 32-bit DLL is checked by its export table only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || true)
+if [ -z "$wine" ]; then
+  echo "windows.sh: wine64 cannot be found after installing it; the Windows test cannot run here." >&2
+  exit 1
+fi
+
+jobs=$(nproc)
+for arch in x86_64 i686; do
+  echo "== Korel32.dll, $arch"
+  cmake -S . -B "build/win-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="windows/mingw-$arch.cmake" > /dev/null
+  cmake --build "build/win-$arch" -j "$jobs"
+  windows/check_exports.sh "build/win-$arch/bin/Korel32.dll" "$arch-w64-mingw32-objdump"
+done
+
+echo "== the Linux build's results"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build/release -j "$jobs" --target kr32_gdi_cases
+cases=$(mktemp -d)
+prefix=$(mktemp -d)
+trap 'rm -rf "$cases" "$prefix"' EXIT
+build/release/bin/kr32_gdi_cases "$cases/cases.bin"
+cp build/win-x86_64/bin/Korel32.dll build/win-x86_64/bin/kr32_gdi_test.exe "$cases/"
+
+echo "== the same cases on Wine's GDI"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$wine" wineboot --init > /dev/null 2>&1 || true
+cd "$cases"
+"$wine" kr32_gdi_test.exe Korel32.dll cases.bin
+"$wine" kr32_gdi_test.exe Korel32.dll --speed
