@@ -39,6 +39,26 @@ void tile_row(uint32_t* row, int32_t x0, int32_t x1, int32_t y, uint32_t key, co
     }
 }
 
+// Every pixel of `colour` (whole comparison) in [0, w) x [0, h) of a view
+// takes the tile. Each test reads only its own pixel and the tile comes from
+// another surface: any order gives the column walk's result.
+void tile_colour(SurfaceView& v, int32_t w, int32_t h, uint32_t colour, const Tile& tile) {
+    SurfaceView b(tile.bmp);
+    Tile fast_tile = tile;
+    if (b.usable()) fast_tile.view = &b;
+    std::vector<uint32_t> tile_pixels;
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = v.row(y);
+        if (fast_tile.view) {
+            tile_row(row, 0, w, y, colour, fast_tile, tile_pixels);
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x)
+            if (row[x] == colour) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
+    }
+    v.mark_changed();
+}
+
 }  // namespace
 }  // namespace kr32
 
@@ -75,21 +95,8 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
         SelectObject(hDestDC, previous);
         DeleteObject(brush);
         if (Num == 3) {
-            SurfaceView d(hDestDC), b(hBmpDC);
-            if (!fast_path(d)) return 0;
-            Tile fast_tile = tile;
-            if (b.usable()) fast_tile.view = &b;
-            std::vector<uint32_t> tile_pixels;
-            for (int32_t y = 0; y < dh; ++y) {
-                uint32_t* row = d.row(y);
-                if (fast_tile.view) {
-                    tile_row(row, 0, dw, y, Color, fast_tile, tile_pixels);
-                    continue;
-                }
-                for (int32_t x = 0; x < dw; ++x)
-                    if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
-            }
-            d.mark_changed();
+            SurfaceView d(hDestDC);
+            if (fast_path(d)) tile_colour(d, dw, dh, Color, tile);
         }
         return 0;
     }
@@ -115,22 +122,7 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
                 for (int32_t y = 0; y < ch; ++y)
                     if (GetPixel(copy.dc(), x, y) == Color) SetPixelV(copy.dc(), x, y, tile.at(x, y));
         } else {
-            // The copy is private and each test reads only its own pixel;
-            // the tile comes from another surface: any order will do.
-            SurfaceView b(hBmpDC);
-            Tile fast_tile = tile;
-            if (b.usable()) fast_tile.view = &b;
-            std::vector<uint32_t> tile_pixels;
-            for (int32_t y = 0; y < ch; ++y) {
-                uint32_t* row = c.row(y);
-                if (fast_tile.view) {
-                    tile_row(row, 0, cw, y, Color, fast_tile, tile_pixels);
-                    continue;
-                }
-                for (int32_t x = 0; x < cw; ++x)
-                    if (row[x] == Color) row[x] = fast_tile.at(x, y) & 0x00FFFFFFu;
-            }
-            c.mark_changed();
+            tile_colour(c, cw, ch, Color, tile);  // the copy is private
         }
     }
     BitBlt(hDestDC, 0, 0, cw, ch, copy.dc(), 0, 0, SRCCOPY);
