@@ -35,12 +35,13 @@ done
 
 echo "== the Linux build's results"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build/release -j "$jobs" --target kr32_gdi_cases
+cmake --build build/release -j "$jobs" --target kr32_gdi_cases kr32_trig_proof
 cases=$(mktemp -d)
 prefix=$(mktemp -d)
 trap 'rm -rf "$cases" "$prefix"' EXIT
 build/release/bin/kr32_gdi_cases "$cases/cases.bin"
-cp build/win-x86_64/bin/Korel32.dll build/win-x86_64/bin/kr32_gdi_test.exe "$cases/"
+cp build/win-x86_64/bin/Korel32.dll build/win-x86_64/bin/kr32_gdi_test.exe build/win-x86_64/bin/kr32_trig_digest.exe "$cases/"
+proof=$PWD/build/release/bin/kr32_trig_proof
 
 echo "== the same cases on Wine's GDI"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -48,3 +49,18 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cd "$cases"
 "$wine" kr32_gdi_test.exe Korel32.dll cases.bin
 "$wine" kr32_gdi_test.exe Korel32.dll --speed
+
+echo "== sine and cosine: the same doubles as the Linux build"
+# The wave's columns, a band of angles and every 4099th angle of all 2^32.
+trig_failed=0
+for args in "wave" "angles -400000 400000" "angles -2147483648 2147483647 4099"; do
+  linux=$("$proof" $args | sed -n 's/.*digest \([0-9a-f]*\)$/\1/p')
+  windows=$("$wine" kr32_trig_digest.exe $args | tr -d '\r')
+  if [ -n "$linux" ] && [ "$linux" = "$windows" ]; then
+    echo "$args: digest $linux on both"
+  else
+    echo "$args: Linux $linux, Windows $windows: DIFFERENT" >&2
+    trig_failed=1
+  fi
+done
+exit $trig_failed

@@ -17,18 +17,19 @@
 #include "korel32.h"
 #include "pixels.h"
 #include "scratch.h"
+#include "trig.h"
 
 namespace kr32 {
 namespace {
 
-// The angle with the 15-digit literal, as stated (slightly below pi).
+// The angle's sine and cosine, correctly rounded.
 struct Turn {
     double s, c;
     int32_t cx, cy;
     explicit Turn(int32_t angle, int32_t centre_x, int32_t centre_y) : cx(centre_x), cy(centre_y) {
-        const double theta = angle * 3.14159265358979 / 180;
-        s = std::sin(theta);
-        c = std::cos(theta);
+        const SinCos t = sin_cos(angle_radians(angle));
+        s = t.sin;
+        c = t.cos;
     }
     // fx = (i - cx) * c - (j - cy) * s + cx and fy = (i - cx) * s + (j - cy) * c + cy,
     // in that order in double precision, truncated toward zero. Results

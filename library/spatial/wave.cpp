@@ -1,6 +1,8 @@
 // KR2Wave: columns moved up and down by a sine.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "export.h"
@@ -8,9 +10,24 @@
 #include "korel32.h"
 #include "mapping.h"
 #include "pixels.h"
+#include "trig.h"
 
 namespace kr32 {
 namespace {
+
+// sin(x) of the columns the wave can visit, 0..65534, made once per block
+// of columns in a process and kept: the correctly rounded sine costs about
+// as much as moving a column of a few dozen pixels.
+double column_sine(int32_t x) {
+    constexpr int32_t kBlock = 512;
+    static std::array<std::once_flag, 65536 / kBlock> made;
+    static std::vector<double> sines(65536);
+    const int32_t block = x / kBlock;
+    std::call_once(made[static_cast<size_t>(block)], [block] {
+        for (int32_t i = block * kBlock; i < (block + 1) * kBlock; ++i) sines[static_cast<size_t>(i)] = sine(i);
+    });
+    return sines[static_cast<size_t>(x)];
+}
 
 // y' = trunc(sin(x) * Num + (y - 3)) in double precision; a value beyond
 // 32 bits lies outside every surface.
@@ -117,7 +134,8 @@ KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     w.right = std::min(w.right, box.right);
     if (w.empty()) return 0;
     std::vector<double> offset(static_cast<size_t>(w.width()));
-    for (int32_t x = w.left; x < w.right; ++x) offset[static_cast<size_t>(x - w.left)] = std::sin(double(x)) * Num;
+    for (int32_t x = w.left; x < w.right; ++x)  // 0 <= x < 65535: the walk's columns are 16-bit
+        offset[static_cast<size_t>(x - w.left)] = column_sine(x) * Num;
     SurfaceView d(hDestDC), s(hSrcDC);
     int32_t to = 0;
     if (!fast_path(d, s)) {

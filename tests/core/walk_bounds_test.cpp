@@ -11,6 +11,7 @@
 #include "korel32.h"
 #include "random.h"
 #include "support/effects.h"
+#include "trig.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(WalkBounds, AWaveThatStartsFarOutWalksOnlyTheColumnsItCanChange) {
         for (int32_t x = 0; x < 16; ++x)
             for (int32_t y = 0; y < 65535; ++y) {
                 const uint32_t c = y < 16 ? at(x, y) : 0xFFFFFFFFu;
-                const double t = std::trunc(std::sin(double(x)) * 1 + double(y - 3));
+                const double t = std::trunc(kr32::sine(double(x)) * 1 + double(y - 3));
                 if (t >= 0 && t < 16) at(x, static_cast<int32_t>(t)) = c & 0x00FFFFFF;
             }
         if (reference)

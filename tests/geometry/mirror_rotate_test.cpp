@@ -6,6 +6,7 @@
 
 #include "korel32.h"
 #include "support/effects.h"
+#include "trig.h"
 
 using kr32::test::Picture;
 using kr32::test::with;
@@ -18,9 +19,11 @@ void three_columns(Picture& p) {
     for (int32_t y = 0; y < 2; ++y) p.put(10, y, 0xA), p.put(11, y, 0xB), p.put(12, y, 0xC);
 }
 
-// The turn as stated, written out here independently of the library.
+// The turn as stated, written out here apart from the library's walk.
 void turned(int32_t angle, int32_t cx, int32_t cy, int32_t i, int32_t j, int32_t& x, int32_t& y) {
-    const double theta = angle * 3.14159265358979 / 180, s = std::sin(theta), c = std::cos(theta);
+    const double theta = angle * 3.14159265358979 / 180;
+    const kr32::SinCos t = kr32::sin_cos(theta);  // correctly rounded, proved apart
+    const double s = t.sin, c = t.cos;
     const volatile double di = i - cx, dj = j - cy;  // volatile: no fused multiply-add here either
     const volatile double a = di * c, b = dj * s, e = di * s, f = dj * c;
     x = static_cast<int32_t>(a - b + cx);

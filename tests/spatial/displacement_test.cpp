@@ -6,6 +6,7 @@
 
 #include "korel32.h"
 #include "support/effects.h"
+#include "trig.h"
 
 using kr32::test::Picture;
 using kr32::test::with;
@@ -86,7 +87,7 @@ TEST(Wave, ColumnsMoveBySineOfTheirAbsoluteColumn) {
     for (int32_t x = 4; x < 6; ++x) {
         for (int32_t y = 4; y < 40; ++y) {
             // Where the sum is at least 1 each source row has a row of its own.
-            const double sum = std::sin(double(x)) * 4 + (y - 3);
+            const double sum = kr32::sine(double(x)) * 4 + (y - 3);  // correctly rounded
             const auto to = static_cast<int32_t>(std::trunc(sum));
             if (sum >= 1 && to < 40) {
                 EXPECT_EQ(dest.at(x, to), src.at(x, y)) << x << "," << y;
