@@ -41,14 +41,26 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$cases" "$prefix"' EXIT
 build/release/bin/kr32_gdi_cases "$cases/cases.bin"
 cp build/win-x86_64/bin/Korel32.dll build/win-x86_64/bin/kr32_gdi_test.exe build/win-x86_64/bin/kr32_trig_digest.exe "$cases/"
+for level in base v3; do
+  mkdir "$cases/$level"
+  cp "build/win-x86_64/bin/levels/$level/Korel32.dll" "$cases/$level/"
+done
 proof=$PWD/build/release/bin/kr32_trig_proof
 
 echo "== the same cases on Wine's GDI"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$wine" wineboot --init > /dev/null 2>&1 || true
 cd "$cases"
+# The DLL at the best kernel level this processor has, then held to the
+# AVX2 level and to the baseline.
 "$wine" kr32_gdi_test.exe Korel32.dll cases.bin
+for level in v3 base; do
+  echo "-- kernels held to level $level"
+  "$wine" kr32_gdi_test.exe "$level/Korel32.dll" cases.bin | tail -1
+done
 "$wine" kr32_gdi_test.exe Korel32.dll --speed
+echo "-- kernels held to the baseline"
+"$wine" kr32_gdi_test.exe base/Korel32.dll --speed
 
 echo "== sine and cosine: the same doubles as the Linux build"
 # The wave's columns, a band of angles and every 4099th angle of all 2^32.

@@ -4,6 +4,8 @@
 // One copy of a loop per instruction set, picked at load time. A build
 // without them (KR32_NO_VECTOR_CLONES) runs the baseline copy: the
 // resolvers that pick them run before ThreadSanitizer's runtime is ready.
+// Windows has no such resolvers: there the whole library is compiled once
+// per instruction set and the DLL's exports pick one (windows/kernels).
 #if defined(KR32_NO_VECTOR_CLONES) || defined(_WIN32)
 #define KR32_VECTOR_CLONES
 #else

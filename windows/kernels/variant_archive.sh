@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# variant_archive.sh NM OBJCOPY AR LEVEL OUTPUT.a OBJECT...
+#
+# Archives the library's objects compiled for one kernel level with the
+# symbols they define renamed, so that several copies of the library, each
+# compiled for its own instruction set, link into one DLL:
+#  - the exports get the level's suffix (KR2Blur -> KR2Blur_v3; on 32-bit
+#    Windows _KR2Blur@28 -> _KR2Blur_v3@28), for the dispatcher to call;
+#  - for the levels above the baseline, every other symbol they define gets
+#    the level's prefix, so no function, inline or template instance, is
+#    shared between levels (the linker would otherwise keep one copy of an
+#    inline function for all, maybe one that needs AVX2). Symbols they only
+#    use (the GDI, the C++ runtime, the seam) stay as they are.
+set -euo pipefail
+nm=$1 objcopy=$2 ar=$3 level=$4 output=$5
+shift 5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$nm" -g --defined-only --format=posix "$@" 2>/dev/null | awk 'NF >= 2 && $1 !~ /:$/ { print $1 }' | sort -u |
+  while read -r symbol; do
+    if [[ $symbol =~ ^(_?KR2[A-Za-z0-9]+)(@[0-9]+)?$ ]]; then
+      echo "$symbol ${BASH_REMATCH[1]}_$level${BASH_REMATCH[2]}"
+    elif [ "$level" != base ]; then
+      echo "$symbol kr32_${level}_$symbol"
+    fi
+  done > "$work/renames"
+
+# The linker keeps one of the COMDAT sections (.text$NAME, .rdata$NAME, ...)
+# that share a name: above the baseline, they are renamed apart as well.
+objdump=${objcopy%objcopy}objdump
+mkdir "$work/objects"
+i=0
+for object in "$@"; do
+  i=$((i + 1))
+  sections=()
+  if [ "$level" != base ]; then
+    while read -r section; do
+      renamed="${section%%\$*}\$kr32_${level}_${section#*\$}"
+      sections+=(--rename-section "$section=$renamed" --redefine-sym "$section=$renamed")
+    done < <("$objdump" -h "$object" | awk '$2 ~ /\$/ { print $2 }' | sort -u)
+  fi
+  "$objcopy" --redefine-syms="$work/renames" "${sections[@]}" "$object" "$work/objects/$i-$(basename "$object")"
+done
+rm -f "$output"
+"$ar" qcs "$output" "$work"/objects/*
