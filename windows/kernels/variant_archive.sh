@@ -44,3 +44,15 @@ for object in "$@"; do
 done
 rm -f "$output"
 "$ar" qcs "$output" "$work"/objects/*
+
+# Above the baseline, nothing the archive defines may keep a shared name.
+if [ "$level" != base ]; then
+  shared=$("$nm" -g --defined-only --format=posix "$output" 2>/dev/null |
+    awk 'NF >= 2 && $1 !~ /:$/ { print $1 }' | grep -Ev "^(kr32_${level}_|_?KR2[A-Za-z0-9]+_${level}(@[0-9]+)?$)" || true)
+  shared+=$("$objdump" -h "$output" | awk '$2 ~ /\$/ { print $2 }' | grep -v "\\\$kr32_${level}_" || true)
+  if [ -n "$shared" ]; then
+    echo "variant_archive.sh: level $level still shares these names:" >&2
+    echo "$shared" | sort -u | head -20 >&2
+    exit 1
+  fi
+fi
