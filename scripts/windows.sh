@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds Korel32.dll for 64- and 32-bit Windows with MinGW-w64, checks both
 # export tables, and runs the Windows test program under wine64 (in a
-# private, throw-away prefix) against the Linux build's results. Installs
+# private, throw-away prefix, the window cases on a virtual X display)
+# against the Linux build's results. Installs
 # what is missing with apt-get. 32-bit programs cannot run on this kind of
 # machine, so the 32-bit DLL is checked by its export table only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64)
+packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -58,6 +59,12 @@ for level in v3 base; do
   echo "-- kernels held to level $level"
   "$wine" kr32_gdi_test.exe "$level/Korel32.dll" cases.bin | tail -1
 done
+echo "-- KR2TrsptRgn and KR2ZSave on windows of Wine's own, shown on a virtual X display"
+# A Wine session started without a display keeps none: end it first.
+"${wine%/*}/wineserver" -k 2> /dev/null || true
+"${wine%/*}/wineserver" -w 2> /dev/null || true
+xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" kr32_gdi_test.exe Korel32.dll cases.bin --windows 2>&1 |
+  grep -v "^X connection to"
 "$wine" kr32_gdi_test.exe Korel32.dll --speed
 echo "-- kernels held to the baseline"
 "$wine" kr32_gdi_test.exe base/Korel32.dll --speed

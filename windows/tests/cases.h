@@ -26,7 +26,7 @@ struct Case {
 };
 
 // Every export but KR2TrsptRgn and KR2ZSave (they shape and read windows
-// and the screen), each with a few option sets.
+// and the screen: window_cases below), each with a few option sets.
 inline std::vector<Case> all_cases() {
     std::vector<Case> c;
     for (const char* name : {"KR23DSystem", "KR2Blur", "KR2Contrast", "KR2Diffuse", "KR2Evanescent", "KR2Exposure",
@@ -113,6 +113,90 @@ inline std::vector<uint32_t> picture(int32_t w, int32_t h, uint32_t seed) {
     static constexpr uint32_t kPalette[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
     for (uint32_t& c : p) c = (next() >> 28) < 4 ? kPalette[(next() >> 24) % 6] : (next() >> 8);
     return p;
+}
+
+// The window cases: KR2TrsptRgn on a window showing a picture of three
+// colours (the key colour in runs), KR2ZSave reading the screen over a
+// window into a memory surface. Windows lie wholly on the screen.
+struct WindowCase {
+    const char* name;
+    int32_t x, y, w, h;           // the window: client origin on the screen, size
+    int32_t num = 0;              // KR2TrsptRgn's mode
+    COLORREF color = 0;           // its key colour for mode 2
+    int32_t pt_x = 0, pt_y = 0;   // KR2ZSave's point in the window
+    int32_t save_w = 0, save_h = 0;
+};
+constexpr int32_t kSaveWidth = 200, kSaveHeight = 120;  // KR2ZSave's destination
+
+inline std::vector<WindowCase> window_cases() {
+    return {
+        {"KR2TrsptRgn", 100, 50, 23, 17, 1},
+        {"KR2TrsptRgn", 100, 50, 23, 17, 2, 0x0000FF},
+        {"KR2TrsptRgn", 100, 50, 40, 30, 2, 0x000000},
+        {"KR2TrsptRgn", 100, 50, 23, 17, 2, 0x123456},  // no key pixel: no region
+        {"KR2TrsptRgn", 100, 50, 23, 17, 3},            // no key colour: no region
+        {"KR2TrsptRgn", 0, 300, 1000, 6, 2, 0xFFFFFF},  // scans stop after column 800
+        {"KR2ZSave", 100, 50, 60, 40, 0, 0, 3, 2, 40, 30},
+        {"KR2ZSave", 100, 50, 60, 40, 0, 0, 0, 0, 60, 40},
+    };
+}
+
+inline std::string window_case_label(const WindowCase& c) {
+    return std::string(c.name) + "(window " + std::to_string(c.w) + "x" + std::to_string(c.h) + " at " +
+           std::to_string(c.x) + "," + std::to_string(c.y) + ", " + std::to_string(c.num) + "," +
+           std::to_string(c.color) + "," + std::to_string(c.pt_x) + "," + std::to_string(c.pt_y) + "," +
+           std::to_string(c.save_w) + "," + std::to_string(c.save_h) + ")";
+}
+
+// Pixels of white, black and blue.
+inline std::vector<uint32_t> three_colours(int32_t w, int32_t h, uint32_t seed) {
+    std::vector<uint32_t> p(static_cast<size_t>(w) * static_cast<size_t>(h));
+    uint32_t s = seed * 2654435761u + 7;
+    static constexpr uint32_t kColours[] = {0xFFFFFF, 0x000000, 0x0000FF};
+    for (uint32_t& c : p) c = kColours[((s = s * 1664525u + 1013904223u) >> 24) % 3];
+    return p;
+}
+
+// Runs one window case. `host` opens a window showing a picture, lets it
+// settle on the screen and closes it, in the platform's own way. The result:
+// for KR2TrsptRgn, whether each pixel from (-1, -1) to (w, h) lies in the
+// window's region (one value 2 when the window has no region); for KR2ZSave,
+// the destination's pixels.
+template <class Host, class Find>
+std::vector<uint32_t> run_window_case(const WindowCase& c, uint32_t seed, Host& host, Find find) {
+    std::vector<uint32_t> result;
+    void* f = find(c.name);
+    if (!f) return result;
+    const HWND window = host.open(c.x, c.y, c.w, c.h, three_colours(c.w, c.h, seed));
+    if (std::string(c.name) == "KR2TrsptRgn") {
+        reinterpret_cast<decltype(&KR2TrsptRgn)>(f)(window, c.w, c.h, c.color, c.num);
+        host.settle();
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        if (GetWindowRgn(window, region) == RGN_ERROR) {
+            result.push_back(2);
+        } else {
+            for (int32_t y = -1; y <= c.h; ++y)
+                for (int32_t x = -1; x <= c.w; ++x) result.push_back(PtInRegion(region, x, y) ? 1 : 0);
+        }
+        DeleteObject(region);
+    } else {
+        HDC screen = GetDC(0);
+        HDC dest = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kSaveWidth, kSaveHeight);
+        ReleaseDC(0, screen);
+        HGDIOBJ previous = SelectObject(dest, bitmap);
+        const std::vector<uint32_t> p = picture(kSaveWidth, kSaveHeight, seed);
+        for (int32_t y = 0; y < kSaveHeight; ++y)
+            for (int32_t x = 0; x < kSaveWidth; ++x) SetPixelV(dest, x, y, p[size_t(y) * kSaveWidth + size_t(x)]);
+        reinterpret_cast<decltype(&KR2ZSave)>(f)(dest, window, c.pt_x, c.pt_y, c.save_w, c.save_h);
+        for (int32_t y = 0; y < kSaveHeight; ++y)
+            for (int32_t x = 0; x < kSaveWidth; ++x) result.push_back(GetPixel(dest, x, y));
+        SelectObject(dest, previous);
+        DeleteDC(dest);
+        DeleteObject(bitmap);
+    }
+    host.close(window);
+    return result;
 }
 
 }  // namespace kr32cases

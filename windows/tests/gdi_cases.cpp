@@ -64,6 +64,106 @@ struct Surface {
     }
 };
 
+// Borderless top-level windows of the real GDI, each repainting its
+// picture when asked (so a redraw after a new region keeps the pixels).
+class Win32Host {
+public:
+    Win32Host() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &Win32Host::procedure;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "kr32_gdi_test";
+        RegisterClassA(&wc);
+    }
+    HWND open(int32_t x, int32_t y, int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
+        HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "kr32_gdi_test", "", WS_POPUP, x, y, w, h, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+        if (!window) return nullptr;
+        Picture& p = pictures()[window];
+        p.w = w, p.h = h, p.pixels = pixels;
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        UpdateWindow(window);
+        HDC dc = GetDC(window);
+        paint(dc, p);
+        ReleaseDC(window, dc);
+        settle();
+        return window;
+    }
+    // Lets queued messages and the window system's drawing catch up.
+    void settle() {
+        for (int round = 0; round < 5; ++round) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+            GdiFlush();
+            Sleep(20);
+        }
+    }
+    void close(HWND window) {
+        DestroyWindow(window);
+        pictures().erase(window);
+        settle();
+    }
+
+private:
+    struct Picture {
+        int32_t w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+    };
+    static std::map<HWND, Picture>& pictures() {
+        static std::map<HWND, Picture> all;
+        return all;
+    }
+    static void paint(HDC dc, const Picture& p) {
+        for (int32_t y = 0; y < p.h; ++y)
+            for (int32_t x = 0; x < p.w; ++x) SetPixelV(dc, x, y, p.pixels[size_t(y) * size_t(p.w) + size_t(x)]);
+    }
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_ERASEBKGND) return 1;
+        if (message == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            const auto found = pictures().find(window);
+            if (found != pictures().end()) paint(dc, found->second);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wparam, lparam);
+    }
+};
+
+// The window cases (a display is needed: run under Xvfb here). Exit code
+// 1 when any differs.
+int window_cases_run(HMODULE library, const std::vector<Result>& expected) {
+    const std::vector<WindowCase> windows = window_cases();
+    const size_t first = all_cases().size() * std::size(kSeeds);
+    Win32Host host;
+    int differing = 0, run = 0;
+    for (size_t i = 0; i < windows.size(); ++i)
+        for (size_t k = 0; k < std::size(kSeeds); ++k) {
+            const Result& want = expected.at(first + i * std::size(kSeeds) + k);
+            if (want.label != window_case_label(windows[i])) {
+                std::printf("the case file does not match this program's window cases\n");
+                return 2;
+            }
+            const std::vector<uint32_t> got = run_window_case(windows[i], want.seed, host, [&](const char* name) {
+                return reinterpret_cast<void*>(GetProcAddress(library, name));
+            });
+            ++run;
+            long pixels = 0;
+            for (size_t j = 0; j < got.size() && j < want.pixels.size(); ++j) pixels += got[j] != want.pixels[j];
+            const bool same = got.size() == want.pixels.size() && pixels == 0;
+            std::printf("%-70s seed %-5u %s", want.label.c_str(), want.seed, same ? "same\n" : "DIFFERS");
+            if (!same) {
+                ++differing;
+                std::printf(": %zu values, %zu expected, %ld differ\n", got.size(), want.pixels.size(), pixels);
+            }
+        }
+    std::printf("%d window cases on the real GDI; %d differ\n", run, differing);
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), differing ? 1 : 0);
+    return differing ? 1 : 0;
+}
+
 }  // namespace
 
 // Milliseconds for one call of three exports on a 1024 x 1024 picture in
@@ -95,12 +195,14 @@ int speed(HMODULE library) {
 }
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // each line out once, as written
     if (argc == 3 && std::string(argv[2]) == "--speed") {
         HMODULE library = LoadLibraryA(argv[1]);
         return library ? speed(library) : 2;
     }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kr32_gdi_test KOREL32.DLL CASE-FILE | --speed\n");
+    const bool windows = argc == 4 && std::string(argv[3]) == "--windows";
+    if (argc != 3 && !windows) {
+        std::fprintf(stderr, "usage: kr32_gdi_test KOREL32.DLL CASE-FILE [--windows] | --speed\n");
         return 2;
     }
     HMODULE library = LoadLibraryA(argv[1]);
@@ -113,6 +215,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kr32_gdi_test: cannot read %s\n", argv[2]);
         return 2;
     }
+    if (windows) return window_cases_run(library, expected);
     const std::vector<Case> cases = all_cases();
     // Per export and layout: cases run, cases that differ, pixels that differ.
     struct Tally {
@@ -123,7 +226,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::map<int, Tally>> tallies;
     size_t next = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
-        for (uint32_t seed : kSeeds) {
+        for (size_t k = 0; k < std::size(kSeeds); ++k) {
             const Result& want = expected.at(next++);
             for (Layout layout : kLayouts) {
                 std::vector<uint32_t> got;

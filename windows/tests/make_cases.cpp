@@ -24,6 +24,20 @@ struct Surface {
     }
 };
 
+// Windows of our platform, shown when created.
+struct PlatformHost {
+    HWND open(int32_t x, int32_t y, int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
+        const HWND window = CreateHostWindow(x, y, w, h);
+        HDC dc = GetDC(window);
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i) SetPixelV(dc, i, j, pixels[size_t(j) * size_t(w) + size_t(i)]);
+        ReleaseDC(window, dc);
+        return window;
+    }
+    void settle() {}
+    void close(HWND window) { DestroyHostWindow(window); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,10 +69,19 @@ int main(int argc, char** argv) {
             results.push_back(std::move(r));
         }
     }
+    const std::vector<WindowCase> windows = window_cases();
+    PlatformHost host;
+    for (size_t i = 0; i < windows.size(); ++i)
+        for (uint32_t seed : kSeeds) {
+            Result r{window_case_label(windows[i]), seed_of(i, seed), {}};
+            r.pixels = run_window_case(windows[i], r.seed, host, [&](const char* name) { return dlsym(library, name); });
+            results.push_back(std::move(r));
+        }
     if (!write_results(argv[1], results)) {
         std::fprintf(stderr, "kr32_gdi_cases: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%zu cases, %zu results written to %s\n", cases.size(), results.size(), argv[1]);
+    std::printf("%zu cases and %zu window cases, %zu results written to %s\n", cases.size(), windows.size(),
+                results.size(), argv[1]);
     return 0;
 }
