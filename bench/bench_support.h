@@ -53,6 +53,8 @@ void register_geometry_exports();
 void register_window_benchmarks();
 // Calls with sizes far beyond their surfaces, timed per call.
 void register_hostile_calls();
+// The library's sine and cosine beside the C library's.
+void register_trig_benchmarks();
 
 // Runs every registered benchmark, then prints for each export its
 // Mpixel/s, its fraction of the baseline loop and its multiple of the
