@@ -39,7 +39,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/release -j "$jobs" --target kr32_gdi_cases kr32_trig_proof
 cases=$(mktemp -d)
 prefix=$(mktemp -d)
-trap 'rm -rf "$cases" "$prefix"' EXIT
+trap '"${wine%/*}/wineserver" -w 2> /dev/null; rm -rf "$cases" "$prefix"' EXIT
 build/release/bin/kr32_gdi_cases "$cases/cases.bin"
 cp build/win-x86_64/bin/Korel32.dll build/win-x86_64/bin/kr32_gdi_test.exe build/win-x86_64/bin/kr32_trig_digest.exe "$cases/"
 for level in base v3; do
