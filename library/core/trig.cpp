@@ -8,9 +8,9 @@
 // products' exact parts come from Dekker's splitting, not from a fused
 // multiply-add, which not every target has.
 //
-// Error of hi + lo: the reduced r is within 2^-103 of r (2/pi cut after
-// 2^-256, the fraction after 106 bits, a double-double product with pi / 2,
-// and no double below 2^64 lies nearer than 2^-62 to a multiple of pi / 2);
+// Error of hi + lo, relative: the reduced r is within 2^-103 (2/pi cut after
+// 2^-256, the fraction after 106 bits, a double-double product with pi / 2;
+// the nearest any double comes to a multiple of pi / 2 is about 2^-61);
 // squaring, the series' 16 double-double steps (each within 2^-104 of its
 // value) and the dropped terms (below 2^-112) add less than 2^-101. The
 // stated bound, 2^-96, leaves a factor of 32; measured: 2^-104.
@@ -181,7 +181,7 @@ struct Reduced {
 Reduced reduced(double x) {
     Reduced v{};
     const double ax = std::fabs(x);
-    v.minus = x < 0;
+    v.minus = std::signbit(x);
     v.r = ax <= kQuarterPi ? DD{ax, 0} : reduce(ax, v.quadrant);
     v.quadrant &= 3;
     v.z = mul(v.r, v.r);
