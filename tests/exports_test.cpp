@@ -49,7 +49,7 @@ R call_with_zeros(R (*f)(Args...)) {
 TEST_F(Library, AllFiftyFourExportsAreFoundAndReturnZeroWithNullHandles) {
     ASSERT_NE(handle, nullptr) << dlerror();
     std::vector<std::string> found;
-#define KR32_CALL(name)                                                    \
+#define CHECK_EXPORT(name)                                                 \
     {                                                                      \
         auto f = find<decltype(&name)>(#name);                             \
         EXPECT_NE(f, nullptr) << #name;                                    \
@@ -58,8 +58,8 @@ TEST_F(Library, AllFiftyFourExportsAreFoundAndReturnZeroWithNullHandles) {
             found.push_back(#name);                                        \
         }                                                                  \
     }
-    KR32_EXPORTS(KR32_CALL)
-#undef KR32_CALL
+    KR32_EXPORTS(CHECK_EXPORT)
+#undef CHECK_EXPORT
     EXPECT_EQ(found.size(), 54u);
     EXPECT_EQ(dlsym(handle, "random_draw"), nullptr) << "internals stay hidden";
 }

@@ -35,6 +35,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kr32_surface_pixels.h"
+
 #if defined(KR32_PLATFORM_BUILD)
 #define KR32_PLATFORM_API __attribute__((visibility("default")))
 #else
@@ -245,21 +247,6 @@ KR32_PLATFORM_API void SetSleepHook(SleepHook hook, void* context);
 
 /* ---- Direct pixel access ------------------------------------------------- */
 
-/* A surface's pixels: row y starts at base + y * stride. Only pixels inside
- * the clip rectangle [clip_left, clip_right) x [clip_top, clip_bottom) may be
- * read or written; when clip_is_rect is 0 the clip is not a rectangle and a
- * caller must use GetPixel/SetPixelV instead. */
-typedef struct SurfacePixels {
-    uint32_t* base;
-    int32_t stride;
-    int32_t width;
-    int32_t height;
-    int32_t clip_left;
-    int32_t clip_top;
-    int32_t clip_right;
-    int32_t clip_bottom;
-    int32_t clip_is_rect;
-} SurfacePixels;
 
 /* Fills `pixels` for a surface; 0 for the stock bitmap or a bad handle.
  * The contract: the pointers are valid only until UnlockSurfacePixels; a

@@ -12,21 +12,11 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "../../platform/include/kr32_surface_pixels.h"  /* the pixel views' layout, shared */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-typedef struct SurfacePixels {
-    uint32_t* base;
-    int32_t stride;
-    int32_t width;
-    int32_t height;
-    int32_t clip_left;
-    int32_t clip_top;
-    int32_t clip_right;
-    int32_t clip_bottom;
-    int32_t clip_is_rect;
-} SurfacePixels;
 
 /* A view of a memory surface whose bitmap is a 32-bit DIB section, in
  * COLORREF order (0x00BBGGRR): the DIB's own memory when it holds that
