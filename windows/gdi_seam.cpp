@@ -28,7 +28,14 @@ struct ConvertedView {
     bool changed = false;
 };
 
-thread_local std::vector<ConvertedView> converted;
+// The converted views this thread holds. Views live only within a call, so
+// the list is made with the first and freed with the last, and a thread
+// ends with nothing of it to destroy. No thread_local object of the DLL may
+// have a destructor: 32-bit MinGW-w64 (GCC 12) calls such destructors at
+// thread exit without `this` in ECX as member functions take it (GCC bug
+// 83562), so they free garbage and corrupt the heap. The build checks that
+// no object registers one (kernels/variant_archive.sh).
+thread_local std::vector<ConvertedView>* converted = nullptr;
 
 inline uint32_t swap_red_blue(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
 
@@ -98,8 +105,10 @@ BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
         return 1;
     }
     if (dib.dsBmih.biCompression != BI_RGB) return 0;
-    auto shared = std::find_if(converted.begin(), converted.end(), [&](const ConvertedView& v) { return v.bitmap == bitmap; });
-    if (shared != converted.end()) {
+    if (!converted) converted = new std::vector<ConvertedView>;
+    auto shared =
+        std::find_if(converted->begin(), converted->end(), [&](const ConvertedView& v) { return v.bitmap == bitmap; });
+    if (shared != converted->end()) {
         shared->dcs.push_back(dc);
         pixels->base = shared->pixels.data();
         pixels->stride = w;
@@ -114,15 +123,16 @@ BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
     }
     pixels->base = v.pixels.data();
     pixels->stride = w;
-    converted.push_back(std::move(v));
+    converted->push_back(std::move(v));
     return 1;
 }
 
 void UnlockSurfacePixels(HDC dc, BOOL changed) {
-    auto it = std::find_if(converted.rbegin(), converted.rend(), [&](const ConvertedView& v) {
+    if (!converted) return;
+    auto it = std::find_if(converted->rbegin(), converted->rend(), [&](const ConvertedView& v) {
         return std::find(v.dcs.begin(), v.dcs.end(), dc) != v.dcs.end();
     });
-    if (it == converted.rend()) return;
+    if (it == converted->rend()) return;
     it->dcs.erase(std::find(it->dcs.begin(), it->dcs.end(), dc));
     it->changed = it->changed || changed;
     if (!it->dcs.empty()) return;
@@ -132,7 +142,11 @@ void UnlockSurfacePixels(HDC dc, BOOL changed) {
             for (int32_t x = 0; x < it->width; ++x) out[x] = swap_red_blue(it->pixels[static_cast<size_t>(y) * it->width + x]);
         }
     }
-    converted.erase(std::next(it).base());
+    converted->erase(std::next(it).base());
+    if (converted->empty()) {
+        delete converted;
+        converted = nullptr;
+    }
 }
 
 HRGN CreateRegionFromRects(const RECT* rects, int32_t count) {

@@ -17,6 +17,18 @@ shift 5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# No thread_local object of the DLL may have a destructor: 32-bit MinGW-w64
+# (GCC 12) calls those at thread exit without `this` in ECX (GCC bug 83562),
+# which corrupts the heap; and one registered by a DLL that is unloaded
+# before the thread ends would be called in unmapped code.
+if "$nm" -u "$@" 2>/dev/null | grep -q '_cxa_thread_atexit'; then
+  echo "variant_archive.sh: a thread_local object with a destructor in:" >&2
+  for object in "$@"; do
+    "$nm" -u "$object" 2>/dev/null | grep -q '_cxa_thread_atexit' && echo "  $object" >&2
+  done
+  exit 1
+fi
+
 "$nm" -g --defined-only --format=posix "$@" 2>/dev/null | awk 'NF >= 2 && $1 !~ /:$/ { print $1 }' | sort -u |
   while read -r symbol; do
     if [[ $symbol =~ ^(_?KR2[A-Za-z0-9]+)(@[0-9]+)?$ ]]; then
