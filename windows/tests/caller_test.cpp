@@ -281,16 +281,62 @@ void on_fresh_thread(Work work) {
     std::thread(work).join();
 }
 
-// 1 and 2: each export by name and by ordinal, then called at every stack
-// alignment, each call on a fresh thread (so random effects start alike)
-// with fresh pictures. Returns the number of exports that fail.
+// The floating-point control a caller may have set: the x87 control word
+// (32-bit only) and the SSE control and status register; 0 leaves it as
+// the thread has it.
+struct FloatingPoint {
+    uint16_t x87 = 0;
+    uint32_t mxcsr = 0;
+};
+
+void set_floating_point(FloatingPoint f) {
+#if defined(__i386__)
+    if (f.x87) asm volatile("fldcw %0" : : "m"(f.x87));
+#endif
+    if (f.mxcsr) asm volatile("ldmxcsr %0" : : "m"(f.mxcsr));
+}
+
+// Whether the controls are as `f` set them (flags aside).
+bool floating_point_is(FloatingPoint f) {
+    uint32_t mxcsr = 0;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    bool same = !f.mxcsr || (mxcsr & 0xFFC0) == (f.mxcsr & 0xFFC0);
+#if defined(__i386__)
+    uint16_t x87 = 0;
+    asm volatile("fnstcw %0" : "=m"(x87));
+    same = same && (!f.x87 || (x87 & 0x0F3F) == (f.x87 & 0x0F3F));
+#endif
+    return same;
+}
+
+// How a caller calls: where its stack stands, how it set the floating-point
+// unit. Every state must give the pixels of the first.
+struct CallerState {
+    const char* what;
+    uint32_t misalign = 0;
+    FloatingPoint floating_point;
+};
+const CallerState kCallerStates[] = {
+    {"as compiled", 0, {}},
+#if defined(__i386__)
+    {"stack +4", 4, {}},
+    {"stack +8", 8, {}},
+    {"stack +12", 12, {}},
+    {"x87 at single precision, toward zero", 0, {0x0C7F, 0}},  // Direct3D 9 sets the precision
+#endif
+    {"SSE toward zero, denormals flushed", 0, {0, 0xFFC0}},
+    {"exceptions unmasked", 4, {0x1332, 0x1900}},  // as Delphi programs run
+};
+
+// 1 and 2: each export by name and by ordinal, then called in every caller
+// state, each call on a fresh thread (so random effects start alike) with
+// fresh pictures. Returns the number of exports that fail.
 int exports_as_called(HMODULE library) {
 #if defined(__i386__)
-    const uint32_t misalignments[] = {0, 4, 8, 12};
-    std::printf("== every export through its declared pointer, stdcall, the stack 0, 4, 8 and 12 bytes past 16\n");
+    std::printf("== every export through its declared pointer, stdcall; the stack 0, 4, 8 and 12 bytes past 16,\n"
+                "   the x87 unit at single precision toward zero, SSE toward zero, exceptions unmasked\n");
 #else
-    const uint32_t misalignments[] = {0};
-    std::printf("== every export through its declared pointer\n");
+    std::printf("== every export through its declared pointer; SSE toward zero, exceptions unmasked\n");
 #endif
     std::printf("%-8s %-14s %-7s %-8s %s\n", "ordinal", "export", "pushed", "removed", "");
     int failing = 0;
@@ -298,14 +344,15 @@ int exports_as_called(HMODULE library) {
         const void* named = by_name(library, e.name);
         const void* numbered = by_ordinal(library, e.ordinal);
         std::string faults;
-        uint32_t pushed = 0, removed = 0;  // at the first alignment
+        uint32_t pushed = 0, removed = 0;  // in the first state
         if (!named || named != numbered) {
             faults = named ? "its ordinal gives another address" : "not found by name";
         } else {
             std::vector<uint32_t> first_pixels;
-            for (uint32_t misalign : misalignments) {
+            for (const CallerState& state : kCallerStates) {
                 CallReport report;
                 std::vector<uint32_t> pixels;
+                bool floating_point_kept = false;
                 on_fresh_thread([&] {
                     const uint32_t seed = 17 + static_cast<uint32_t>(e.ordinal);
                     const std::vector<uint32_t> p = picture(W, H, seed);
@@ -313,20 +360,24 @@ int exports_as_called(HMODULE library) {
                         second(Layout::ColorrefDib, SW, SH, picture(SW, SH, seed + 7));
                     Win32Host host;
                     const HWND window = e.on_window ? host.open(100, 50, W, H, three_colours(W, H, seed)) : nullptr;
-                    report = e.call(named, Target{dest.dc, copy.dc, second.dc, window}, misalign);
+                    set_floating_point(state.floating_point);
+                    report = e.call(named, Target{dest.dc, copy.dc, second.dc, window}, state.misalign);
+                    floating_point_kept = floating_point_is(state.floating_point);
+                    set_floating_point({0x027F, 0x1F80});
                     if (window) host.close(window);
                     pixels = dest.read();
                 });
-                const std::string at = " (stack +" + std::to_string(misalign) + ")";
-                if (report.removed != report.pushed)
-                    faults += "removed " + std::to_string(report.removed) + " bytes" + at + "; ";
-                if (report.kept != kKeptAll) faults += "registers not kept" + at + "; ";
-                if (report.result != 0) faults += "returned " + std::to_string(report.result) + at + "; ";
-                if (misalign == misalignments[0]) {
+                const std::string in = std::string(" (") + state.what + "); ";
+                if (report.removed != report.pushed) faults += "removed " + std::to_string(report.removed) + " bytes" + in;
+                if (report.kept != kKeptAll) faults += "registers not kept" + in;
+                if (!floating_point_kept) faults += "floating-point control changed" + in;
+                if (report.result != 0) faults += "returned " + std::to_string(report.result) + in;
+                if (&state == &kCallerStates[0]) {
                     first_pixels = pixels;
                     pushed = report.pushed, removed = report.removed;
+                } else if (pixels != first_pixels) {
+                    faults += "other pixels" + in;
                 }
-                else if (pixels != first_pixels) faults += "other pixels" + at + "; ";
             }
         }
         failing += !faults.empty();
