@@ -29,5 +29,5 @@ cmake --build build/tsan -j "$jobs" --target Korel32 core_tests spatial_tests pl
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
   -R '(Thread|^Random\.|^RandomEffects\.|^Laser\.|^Papers\.Offsets|^Library\.)'
 
-echo "== Windows: both DLLs, their export tables, and the Windows test under wine64"
+echo "== Windows: both DLLs, their export tables, and the Windows tests under Wine, 64- and 32-bit"
 scripts/windows.sh

@@ -101,6 +101,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (windows) return window_cases_run(library, expected);
+    // The level a DLL that is not held to one picks on this processor.
+    __builtin_cpu_init();
+    std::printf("this processor: %s\n", __builtin_cpu_supports("x86-64-v4")   ? "x86-64-v4, the AVX-512 kernels"
+                                         : __builtin_cpu_supports("x86-64-v3") ? "x86-64-v3, the AVX2 kernels"
+                                                                               : "below x86-64-v3, the baseline kernels");
     const std::vector<Case> cases = all_cases();
     // Per export and layout: cases run, cases that differ, pixels that differ.
     struct Tally {
