@@ -3,6 +3,7 @@
 // rectangles.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "seam.h"
@@ -105,26 +106,37 @@ BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
         return 1;
     }
     if (dib.dsBmih.biCompression != BI_RGB) return 0;
-    if (!converted) converted = new std::vector<ConvertedView>;
-    auto shared =
-        std::find_if(converted->begin(), converted->end(), [&](const ConvertedView& v) { return v.bitmap == bitmap; });
-    if (shared != converted->end()) {
-        shared->dcs.push_back(dc);
-        pixels->base = shared->pixels.data();
+    // The copy takes as much memory again as the bitmap, which a 32-bit
+    // process may not have: then no view, and the call takes one GDI call
+    // a pixel.
+    try {
+        if (!converted) converted = new std::vector<ConvertedView>;
+        auto shared = std::find_if(converted->begin(), converted->end(),
+                                   [&](const ConvertedView& v) { return v.bitmap == bitmap; });
+        if (shared != converted->end()) {
+            shared->dcs.push_back(dc);
+            pixels->base = shared->pixels.data();
+            pixels->stride = w;
+            return 1;
+        }
+        // 0x00RRGGBB: a copy in COLORREF order, the top byte cleared as GDI's
+        // raster operations may leave it set.
+        ConvertedView v{bitmap, first, step, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h), {dc}};
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(first + static_cast<ptrdiff_t>(y) * step);
+            for (int32_t x = 0; x < w; ++x) v.pixels[static_cast<size_t>(y) * w + x] = swap_red_blue(in[x]) & 0x00FFFFFFu;
+        }
+        converted->push_back(std::move(v));
+        pixels->base = converted->back().pixels.data();
         pixels->stride = w;
         return 1;
+    } catch (const std::bad_alloc&) {
+        if (converted && converted->empty()) {
+            delete converted;
+            converted = nullptr;
+        }
+        return 0;
     }
-    // 0x00RRGGBB: a copy in COLORREF order, the top byte cleared as GDI's
-    // raster operations may leave it set.
-    ConvertedView v{bitmap, first, step, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h), {dc}};
-    for (int32_t y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(first + static_cast<ptrdiff_t>(y) * step);
-        for (int32_t x = 0; x < w; ++x) v.pixels[static_cast<size_t>(y) * w + x] = swap_red_blue(in[x]) & 0x00FFFFFFu;
-    }
-    pixels->base = v.pixels.data();
-    pixels->stride = w;
-    converted->push_back(std::move(v));
-    return 1;
 }
 
 void UnlockSurfacePixels(HDC dc, BOOL changed) {

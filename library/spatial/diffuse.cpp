@@ -157,7 +157,8 @@ KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
         const auto reach = static_cast<int32_t>(shift[8]);
         const size_t ring_rows = static_cast<size_t>(reach) + 1, width = n + static_cast<size_t>(reach);
         std::vector<uint32_t> ring;
-        const bool use_ring = ring_rows * width <= (size_t{1} << 24);
+        // (In 64 bits: a 32-bit size_t could wrap the product.)
+        const bool use_ring = uint64_t{ring_rows} * width <= (uint64_t{1} << 24);
         if (use_ring) {
             ring.resize(ring_rows * width);
             for (int32_t k = 0; k < reach; ++k) {

@@ -6,7 +6,7 @@ namespace kr32::platform {
 
 bool PixelBuffer::allocate(int32_t w, int32_t h) {
     if (w < 1 || h < 1) return false;
-    if (static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t) > KR32_MAX_BITMAP_BYTES) return false;
+    if (uint64_t{4} * static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > KR32_MAX_BITMAP_BYTES) return false;
     const int32_t padded = static_cast<int32_t>((int64_t{w} + 15) & ~int64_t{15});
     const int32_t s = int64_t{padded - w} * 8 <= w ? padded : w;
     const size_t bytes = static_cast<size_t>(s) * static_cast<size_t>(h) * sizeof(uint32_t);

@@ -64,14 +64,21 @@ const int kernel_level = best_level();
 
 }  // namespace
 
+// No C++ exception may reach a caller, which may not be written in C++:
+// a call that cannot have the memory it needs (a 32-bit process has 2 GiB
+// of addresses) ends with what it has drawn, and returns 0 as every call does.
 #define KR32_FORWARD(name, parameters, arguments)                              \
     extern "C" int32_t KR32_CALL name##_base parameters;                       \
     extern "C" int32_t KR32_CALL name##_v3 parameters;                         \
     extern "C" int32_t KR32_CALL name##_v4 parameters;                         \
     KR32_EXPORT int32_t KR32_CALL name parameters {                            \
         const DefinedFloatingPoint environment;                                \
-        return kernel_level == 2   ? name##_v4 arguments                       \
-               : kernel_level == 1 ? name##_v3 arguments                       \
-                                   : name##_base arguments;                    \
+        try {                                                                  \
+            return kernel_level == 2   ? name##_v4 arguments                   \
+                   : kernel_level == 1 ? name##_v3 arguments                   \
+                                       : name##_base arguments;                \
+        } catch (...) {                                                        \
+            return 0;                                                          \
+        }                                                                      \
     }
 #include "kr32_forwarders.inc"

@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -501,6 +502,45 @@ bool load_use_unload(const char* path, int rounds) {
     return ok;
 }
 
+#if defined(__i386__)
+// A picture whose converted copy the process cannot hold: a 64 MB BI_RGB
+// DIB, with every free stretch of 64 MB of the 32-bit address space taken.
+// A call on its corner must draw there as on a small picture (with one GDI
+// call a pixel) and return 0.
+bool too_big_to_copy(HMODULE library) {
+    std::printf("== a BI_RGB picture whose converted copy the 32-bit process has no room for\n");
+    const auto grey = reinterpret_cast<FrameNum>(by_name(library, "KR2GreyScale"));
+    const int32_t n = 16, side = 4096;
+    const size_t bytes = size_t(side) * side * 4;
+    const std::vector<uint32_t> p = picture(n, n, 9);
+    Surface small(Layout::RgbDib, n, n, p);
+    grey(small.dc, 0, 0, small.dc, n, n, 5);
+    const std::vector<uint32_t> want = small.read();
+    bool ok = false;
+    on_fresh_thread([&] {
+        Surface big(Layout::RgbDib, side, side, {});
+        for (int32_t y = 0; y < n; ++y)
+            for (int32_t x = 0; x < n; ++x) SetPixelV(big.dc, x, y, p[size_t(y) * n + size_t(x)]);
+        std::vector<void*> taken;
+        while (void* stretch = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS)) taken.push_back(stretch);
+        void* copy = std::malloc(bytes);
+        const int32_t result = grey(big.dc, 0, 0, big.dc, n, n, 5);
+        for (void* stretch : taken) VirtualFree(stretch, 0, MEM_RELEASE);
+        std::vector<uint32_t> got;
+        for (int32_t y = 0; y < n; ++y)
+            for (int32_t x = 0; x < n; ++x) got.push_back(GetPixel(big.dc, x, y));
+        if (!big.bitmap || copy) {
+            std::printf("the case cannot be made here (%s)\n", big.bitmap ? "the copy still fits" : "no picture");
+            std::free(copy);
+            return;
+        }
+        ok = result == 0 && got == want;
+        std::printf("%s\n", ok ? "drawn as on a small picture" : "OTHER PIXELS");
+    });
+    return ok && heaps_sound();
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -523,6 +563,11 @@ int main(int argc, char** argv) {
     const int failing = exports_as_called(library);
     std::printf("%d of %zu exports fail\n", failing, std::size(kExports));
     const bool threads_ok = threads_that_end(library, 400);
+#if defined(__i386__)
+    const bool big_ok = too_big_to_copy(library);
+#else
+    const bool big_ok = true;
+#endif
     FreeLibrary(library);
     const bool unload_ok = load_use_unload(argv[1], 5);
     // The program goes on without the DLL: threads start and end, memory
@@ -534,5 +579,5 @@ int main(int argc, char** argv) {
     blocks.clear();
     const bool sound = heaps_sound();
     std::printf("after: heaps %s\n", sound ? "sound" : "CORRUPT");
-    return failing == 0 && threads_ok && unload_ok && sound ? 0 : 1;
+    return failing == 0 && threads_ok && big_ok && unload_ok && sound ? 0 : 1;
 }

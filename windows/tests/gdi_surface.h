@@ -23,7 +23,7 @@ inline const char* layout_name(Layout l) {
     return "";
 }
 
-// A memory surface holding a w x h picture (pixels row by row).
+// A memory surface holding a w x h picture (pixels row by row; none: black).
 struct Surface {
     HDC dc;
     HBITMAP bitmap;
@@ -51,8 +51,9 @@ struct Surface {
         }
         ReleaseDC(nullptr, screen);
         previous = SelectObject(dc, bitmap);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) SetPixelV(dc, x, y, pixels[size_t(y) * size_t(w) + size_t(x)]);
+        if (pixels.size() == size_t(w) * size_t(h))
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) SetPixelV(dc, x, y, pixels[size_t(y) * size_t(w) + size_t(x)]);
     }
     ~Surface() {
         SelectObject(dc, previous);
