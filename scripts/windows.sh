@@ -63,7 +63,8 @@ if ! runs_32_bit; then
   [ -e "$binfmt/register" ] || $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2> /dev/null || true
   if [ -e "$binfmt/register" ]; then
     [ -e "$binfmt/qemu-i386" ] && echo -1 | $sudo tee "$binfmt/qemu-i386" > /dev/null
-    echo ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:FP' |
+    qemu=$(command -v qemu-i386-static || command -v qemu-i386)
+    echo ":qemu-i386:M::\\x7fELF\\x01\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00\\x03\\x00:\\xff\\xff\\xff\\xff\\xff\\xfe\\xfe\\x00\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xfe\\xff\\xff\\xff:$qemu:FP" |
       $sudo tee "$binfmt/register" > /dev/null || true
   fi
   if ! runs_32_bit; then
@@ -77,7 +78,8 @@ fi
 emulated=""
 if grep -qx enabled "$binfmt/qemu-i386" 2> /dev/null; then
   emulated=1
-  echo "32-bit programs run on $(qemu-i386-static --version | head -1)"
+  interpreter=$(sed -n 's/^interpreter //p' "$binfmt/qemu-i386")
+  echo "32-bit programs run on $("$interpreter" --version | head -1)"
 fi
 
 jobs=$(nproc)
@@ -153,10 +155,14 @@ for arch in x86_64 i686; do
   echo "-- the DLL as its callers use it"
   run "caller test" --display "$wine" kr32_caller_test.exe Korel32.dll
   end_session
-  echo "-- milliseconds a call${on_qemu:+ (emulated: the times of qemu, not of a processor)}"
-  run "speed" "$wine" kr32_gdi_test.exe Korel32.dll --speed
-  echo "-- kernels held to the baseline"
-  run "speed, baseline" "$wine" kr32_gdi_test.exe base/Korel32.dll --speed
+  if [ -n "$on_qemu" ]; then
+    echo "-- no timings: on an emulated processor they would measure the emulator"
+  else
+    echo "-- milliseconds a call"
+    run "speed" "$wine" kr32_gdi_test.exe Korel32.dll --speed
+    echo "-- kernels held to the baseline"
+    run "speed, baseline" "$wine" kr32_gdi_test.exe base/Korel32.dll --speed
+  fi
 
   echo "-- sine and cosine: the same doubles as the Linux build"
   # The wave's columns, a band of angles and every 4099th angle of all 2^32.
