@@ -49,7 +49,7 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
         QString error;
         QImage picture;
         auto t = clock::now();
-        const bool read = load_picture(job.input, picture, error);
+        const bool read = load_picture(job.input, run.max_pixels, picture, error);
         const double decode = seconds_since(t);
         double effect = 0, encode = 0;
         bool ok = read;

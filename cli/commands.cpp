@@ -1,22 +1,24 @@
 #include "commands.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
 #include "batch.h"
 #include "gallery.h"
 #include "pictures.h"
+#include "standard_error.h"
 
 namespace kr32cli {
 
 namespace {
 
 constexpr int kUsageError = 2, kFailed = 1;
+// More workers than this gain nothing on any machine and may not be had.
+constexpr int kMostJobs = 256;
 
 const char* kHelp =
     "Usage: kr32 COMMAND [ARGUMENTS]\n"
@@ -48,19 +50,23 @@ const char* kApplyHelp =
     "  -o, --output OUT   the result file, or folder for several pictures\n"
     "  --with FILE        the second picture of blend, mix, tiles, texture and fills\n"
     "  --frames DIR       an animation's frames, as numbered PNG files\n"
-    "  -j, --jobs N       pictures worked on at once (default: every core)\n"
+    "  -j, --jobs N       pictures worked on at once, 1 to 256 (default: every core)\n"
+    "  --max-pixels N     the most pixels a picture or a result may have\n"
+    "                     (default 268435456, a GiB at four bytes a pixel)\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n";
 
 const char* kGalleryHelp =
-    "Usage: kr32 gallery IN -o DIR [-j N] [-q]\n"
+    "Usage: kr32 gallery IN -o DIR [-j N] [--max-pixels N] [-q]\n"
     "Runs every effect with its defaults on the picture IN and writes into DIR each\n"
     "result (named after the effect), contact-sheet.png (labelled thumbnails) and\n"
     "index.html (a page showing them). Effects that take a second picture take IN\n"
     "mirrored left to right.\n"
     "\n"
     "  -o, --output DIR   the folder (made if missing)\n"
-    "  -j, --jobs N       effects worked on at once (default: every core)\n"
+    "  -j, --jobs N       effects worked on at once, 1 to 256 (default: every core)\n"
+    "  --max-pixels N     the most pixels the picture or a result may have\n"
+    "                     (default 268435456, a GiB at four bytes a pixel)\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n";
 
@@ -105,19 +111,26 @@ int usage_error(QTextStream& err, const QString& message) {
     return kUsageError;
 }
 
-int default_jobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+int default_jobs() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostJobs))); }
 
-// A count of workers: a whole number from 1 on.
+// A count of workers: a whole number from 1 to kMostJobs.
 bool parse_jobs(const QString& text, int& jobs) {
     bool ok = false;
     jobs = text.toInt(&ok);
-    return ok && jobs >= 1;
+    return ok && jobs >= 1 && jobs <= kMostJobs;
+}
+
+// A pixel budget: a whole number from 1 on.
+bool parse_pixels(const QString& text, qint64& pixels) {
+    bool ok = false;
+    pixels = text.toLongLong(&ok);
+    return ok && pixels >= 1;
 }
 
 // A progress bar on standard error for more than a few pictures, when it is
 // a terminal and not silenced.
 std::function<void(int, int)> progress_bar(int total, bool quiet, QTextStream& err) {
-    if (quiet || total <= 3 || !isatty(STDERR_FILENO)) return {};
+    if (quiet || total <= 3 || !standard_error_is_terminal()) return {};
     return [&err](int done, int all) {
         constexpr int kWidth = 30;
         const int filled = all ? done * kWidth / all : kWidth;
@@ -130,7 +143,7 @@ std::function<void(int, int)> progress_bar(int total, bool quiet, QTextStream& e
 // Reporting from worker threads, one line at a time.
 std::function<void(const QString&)> reporter(QTextStream& err) {
     auto mutex = std::make_shared<std::mutex>();
-    const bool terminal = isatty(STDERR_FILENO);
+    const bool terminal = standard_error_is_terminal();
     return [&err, mutex, terminal](const QString& message) {
         std::lock_guard lock(*mutex);
         err << (terminal ? "\r" : "") << "kr32: " << message << "\n";  // over a progress bar
@@ -176,7 +189,10 @@ int apply(const QStringList& args, QTextStream& err) {
             if (!next(frames)) return usage_error(err, QStringLiteral("--frames needs a folder"));
         } else if (a == "-j" || a == "--jobs") {
             if (!next(v) || !parse_jobs(v, jobs))
-                return usage_error(err, QStringLiteral("%1 needs a number of pictures at once, 1 or more").arg(a));
+                return usage_error(err, QStringLiteral("%1 needs a number of pictures at once, 1 to %2").arg(a).arg(kMostJobs));
+        } else if (a == "--max-pixels") {
+            if (!next(v) || !parse_pixels(v, run.max_pixels))
+                return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a.startsWith("--")) {
@@ -184,7 +200,7 @@ int apply(const QStringList& args, QTextStream& err) {
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
-                std::vector<QString> names{"output", "with", "frames", "jobs", "quiet"};
+                std::vector<QString> names{"output", "with", "frames", "jobs", "max-pixels", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -198,7 +214,7 @@ int apply(const QStringList& args, QTextStream& err) {
             }
             bool ok = false;
             const double number = it->kind == OptionKind::Decimal ? v.toDouble(&ok) : v.toInt(&ok);
-            if (!ok)
+            if (!ok || !std::isfinite(number))
                 return usage_error(err, QStringLiteral("--%1 takes %2, not \"%3\"")
                                             .arg(it->name, it->kind == OptionKind::Decimal ? "a number" : "a whole number", v));
             const bool ranged = it->kind == OptionKind::Integer || it->kind == OptionKind::Decimal;
@@ -221,7 +237,7 @@ int apply(const QStringList& args, QTextStream& err) {
         return usage_error(err, QStringLiteral("%1 needs a second picture: --with FILE").arg(QLatin1String(effect->name)));
     if (!with.isEmpty()) {
         QString error;
-        if (!load_picture(with, run.second, error)) {
+        if (!load_picture(with, run.max_pixels, run.second, error)) {
             err << "kr32: " << error << "\n";
             return kFailed;
         }
@@ -257,6 +273,7 @@ int apply(const QStringList& args, QTextStream& err) {
 int gallery(const QStringList& args, QTextStream& err) {
     QString output, input;
     int jobs = default_jobs();
+    qint64 max_pixels = kr32app::kDefaultPixelBudget;
     bool quiet = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -268,7 +285,10 @@ int gallery(const QStringList& args, QTextStream& err) {
             output = args[++i];
         } else if (a == "-j" || a == "--jobs") {
             if (i + 1 >= args.size() || !parse_jobs(args[++i], jobs))
-                return usage_error(err, QStringLiteral("%1 needs a number of effects at once, 1 or more").arg(a));
+                return usage_error(err, QStringLiteral("%1 needs a number of effects at once, 1 to %2").arg(a).arg(kMostJobs));
+        } else if (a == "--max-pixels") {
+            if (i + 1 >= args.size() || !parse_pixels(args[++i], max_pixels))
+                return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a.startsWith('-')) {
@@ -281,7 +301,7 @@ int gallery(const QStringList& args, QTextStream& err) {
     }
     if (input.isEmpty()) return usage_error(err, QStringLiteral("gallery needs a picture"));
     if (output.isEmpty()) return usage_error(err, QStringLiteral("gallery needs -o DIR"));
-    const int failures = make_gallery(input, output, jobs, reporter(err),
+    const int failures = make_gallery(input, output, jobs, max_pixels, reporter(err),
                                       progress_bar(kr32app::kEffectCount, quiet, err));
     return failures ? kFailed : 0;
 }

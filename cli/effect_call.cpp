@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "korel32.h"
+#include "pictures.h"
 #include "surface_image.h"
 
 namespace kr32cli {
@@ -88,24 +89,34 @@ QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error)
     if (e.signature.call == Call::TrsptRgn) return transparent_region(picture, colour, Num, error);
 
     // The result's surface, the picture's copy (the demo's Picture3) and the
-    // second picture (Picture2), each of this call alone.
+    // second picture (Picture2), each of this call alone. The result's size
+    // first, to refuse it before anything of that size is made.
+    QSize size(W, H);
+    if (e.signature.call == Call::Stretch || e.signature.call == Call::Zoom) {
+        // The picture box takes the new size first.
+        const double wf = value("wNum"), hf = e.signature.call == Call::Zoom ? wf : value("hNum");
+        size = QSize(std::max(1, whole(wf * W)), std::max(1, whole(H * hf)));
+    } else if (e.signature.call == Call::RotFrame) {  // a square of the picture's diagonal
+        const int m = std::max(1, whole(std::sqrt(double(W) * W + double(H) * H)));
+        size = QSize(m, m);
+    }
+    if (!kr32app::fits_budget(size.width(), size.height(), run.max_pixels)) {
+        error = over_budget(QStringLiteral("the result"), size.width(), size.height(), run.max_pixels);
+        return {};
+    }
     QImage start = picture;
     switch (e.signature.call) {
         case Call::Animation:  // drawn into the emptied picture
             start = emptied(W, H);
             break;
         case Call::Stretch:
-        case Call::Zoom: {  // the picture box takes the new size first
-            const double wf = value("wNum"), hf = e.signature.call == Call::Zoom ? wf : value("hNum");
-            start = emptied(std::max(1, whole(wf * W)), std::max(1, whole(H * hf)));
+        case Call::Zoom:
+            start = emptied(size.width(), size.height());
             QPainter(&start).drawImage(0, 0, picture);  // the box keeps its picture where it still shows
             break;
-        }
-        case Call::RotFrame: {  // a square of the picture's diagonal, emptied
-            const int m = std::max(1, whole(std::sqrt(double(W) * W + double(H) * H)));
-            start = emptied(m, m);
+        case Call::RotFrame:  // emptied
+            start = emptied(size.width(), size.height());
             break;
-        }
         case Call::Fill:
             if (Num == 2) colour = GetSysColor(COLOR_BTNFACE);  // the demo's transparent colour
             break;

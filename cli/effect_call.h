@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "effect_options.h"
+#include "picture_budget.h"
 
 namespace kr32cli {
 
@@ -18,10 +19,12 @@ struct EffectRun {
     // Called with the picture as it stands before each frame of an
     // animation after the first, on the thread that runs the effect.
     std::function<void(const QImage&)> frame;
+    qint64 max_pixels = kr32app::kDefaultPixelBudget;  // the result may have no more
 };
 
 // The picture the effect leaves (for KR2TrsptRgn, with what its region
-// leaves out transparent); a null image, with `error` said, on failure.
+// leaves out transparent); a null image, with `error` said, on failure or
+// when the result would have more than run.max_pixels pixels.
 QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error);
 
 // Animations pause before their frames: pauses do not sleep in this

@@ -1,6 +1,7 @@
 #include "effect_options.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kr32cli {
 
@@ -58,10 +59,11 @@ bool needs_second_picture(const Effect& e, int num) {
 }
 
 std::optional<uint32_t> parse_colour(const QString& text) {
+    // Exactly six hex digits: toUInt alone would take " 12345", "+12345" and "0x1234".
     if (text.size() != 7 || !text.startsWith('#')) return std::nullopt;
-    bool ok = false;
-    const uint32_t rgb = text.mid(1).toUInt(&ok, 16);
-    if (!ok) return std::nullopt;
+    for (const QChar c : text.mid(1))
+        if (!isxdigit(c.toLatin1())) return std::nullopt;
+    const uint32_t rgb = text.mid(1).toUInt(nullptr, 16);
     return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
 }
 

@@ -78,12 +78,12 @@ bool write_text(const QString& path, const QString& text, QString& error) {
 
 }  // namespace
 
-int make_gallery(const QString& input, const QString& folder, int workers,
+int make_gallery(const QString& input, const QString& folder, int workers, qint64 max_pixels,
                  const std::function<void(const QString&)>& report,
                  const std::function<void(int, int)>& progress) {
     QString error;
     QImage picture;
-    if (!load_picture(input, picture, error)) {
+    if (!load_picture(input, max_pixels, picture, error)) {
         report(error);
         return 1;
     }
@@ -103,7 +103,7 @@ int make_gallery(const QString& input, const QString& folder, int workers,
         m.name = QString::fromLatin1(e.name);
         m.file = m.name + QStringLiteral(".png");
         m.description = QString::fromUtf8(e.description);
-        EffectRun run{&e, {}, takes_second_picture(e) ? second : QImage(), {}};
+        EffectRun run{&e, {}, takes_second_picture(e) ? second : QImage(), {}, max_pixels};
         for (const Option& o : options_of(e))
             if (o.kind != OptionKind::Column && o.kind != OptionKind::Row) run.values.insert(o.name, o.initial);
         QString e_error;

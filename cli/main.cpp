@@ -2,20 +2,37 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include "commands.h"
 #include "effect_call.h"
+#include "standard_error.h"
 
 int main(int argc, char** argv) {
+    FILE* const own_err = kr32cli::own_standard_error();
+    // A write past a file-size limit fails with EFBIG, reported and the old
+    // file kept, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // File names travel as text: one that is not UTF-8 would be read or
+    // written under another name, so it is refused.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (QString::fromUtf8(a).toUtf8() != a) {
+            fprintf(own_err, "kr32: \"%s\" is not UTF-8 text; kr32 takes names and values in UTF-8 only\n",
+                    qPrintable(QString::fromUtf8(a)));
+            return 2;
+        }
+    }
     // The gallery writes text on its contact sheet, which needs Qt's GUI
     // part (without a display: offscreen); reading and writing pictures
     // does not.
     // Qt's own notes (a missing runtime folder, an encoder's complaint) are
     // not shown: kr32 says what failed in its own one-line messages.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) fprintf(stderr, "%s\n", qPrintable(message));
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            fprintf(kr32cli::own_standard_error(), "%s\n", qPrintable(message));
     });
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && QByteArray(argv[1]) == "gallery") {
@@ -25,7 +42,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     kr32cli::install_frame_hook();
-    QTextStream out(stdout), err(stderr);
+    QTextStream out(stdout), err(own_err);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const int code = kr32cli::run_command_line(args, out, err);

@@ -4,39 +4,62 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#include "standard_error.h"
 
 namespace kr32cli {
 
-bool load_picture(const QString& path, QImage& picture, QString& error) {
+namespace {
+
+QString too_wide(const QString& path, int w, int h) {
+    return QStringLiteral("\"%1\" is %2 x %3 pixels; pictures are limited to %4 x %4")
+        .arg(path)
+        .arg(w)
+        .arg(h)
+        .arg(kLargestSide);
+}
+
+}  // namespace
+
+QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget) {
+    return QStringLiteral("%1 is %2 x %3 pixels, more than kr32 takes (%4 pixels; --max-pixels N allows more)")
+        .arg(what)
+        .arg(w)
+        .arg(h)
+        .arg(budget);
+}
+
+bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error) {
     if (!QFileInfo(path).isFile()) {
         error = QStringLiteral("cannot read \"%1\": no such file").arg(path);
         return false;
     }
-    QImageReader reader(path);
-    reader.setAllocationLimit(0);  // the side limit below is the one that matters
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kLargestSide || size.height() > kLargestSide)) {
-        error = QStringLiteral("\"%1\" is %2 x %3 pixels; pictures are limited to %4 x %4")
-                    .arg(path)
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(kLargestSide);
+    kr32app::ReadPicture read;
+    {
+        const CodecsSilenced quiet;
+        const QSize size = QImageReader(path).size();
+        if (size.isValid() && (size.width() > kLargestSide || size.height() > kLargestSide)) {
+            error = too_wide(path, size.width(), size.height());
+            return false;
+        }
+        read = kr32app::read_within_budget(path, budget);
+    }
+    if (read.over_budget.isValid()) {
+        error = over_budget(QStringLiteral("\"%1\"").arg(path), read.over_budget.width(), read.over_budget.height(),
+                            budget);
         return false;
     }
-    picture = reader.read();
-    if (picture.isNull()) {
-        error = QStringLiteral("cannot read \"%1\": %2").arg(path, reader.errorString().toLower());
+    if (read.image.isNull()) {
+        error = QStringLiteral("cannot read \"%1\": %2").arg(path, read.error);
         return false;
     }
-    if (picture.width() > kLargestSide || picture.height() > kLargestSide) {
-        error = QStringLiteral("\"%1\" is %2 x %3 pixels; pictures are limited to %4 x %4")
-                    .arg(path)
-                    .arg(picture.width())
-                    .arg(picture.height())
-                    .arg(kLargestSide);
-        picture = QImage();
+    if (read.image.width() > kLargestSide || read.image.height() > kLargestSide) {
+        error = too_wide(path, read.image.width(), read.image.height());
         return false;
     }
+    picture = read.image;
     return true;
 }
 
@@ -52,9 +75,21 @@ bool save_picture(const QImage& picture, const QString& path, QString& error) {
     }
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QImageWriter writer(&file, format);
-    if (!writer.write(picture)) {
-        // Some encoders give no reason (JPEG refuses sides above 65500).
-        const QString reason = writer.error() == QImageWriter::UnknownError
+    bool written;
+    int write_errno = 0;
+    {
+        const CodecsSilenced quiet;
+        errno = 0;
+        written = writer.write(picture);
+        write_errno = errno;
+    }
+    if (!written) {
+        // Some encoders give no reason (JPEG refuses sides above 65500); a
+        // file that could not take the bytes (a full disk, a size limit)
+        // leaves the system's.
+        const QString reason = file.error() != QFileDevice::NoError && write_errno
+                                   ? QString::fromLocal8Bit(std::strerror(write_errno)).toLower()
+                               : writer.error() == QImageWriter::UnknownError
                                    ? QStringLiteral("the %1 encoder refused this %2 x %3 picture")
                                          .arg(QString::fromLatin1(format).toUpper())
                                          .arg(picture.width())

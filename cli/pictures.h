@@ -4,14 +4,20 @@
 #include <QImage>
 #include <QString>
 
+#include "picture_budget.h"
+
 namespace kr32cli {
 
 // The largest side a picture may have: the effects' coordinates are 16 bits.
 inline constexpr int kLargestSide = 65535;
 
 // Reads `path`; false, with `error` said, when it cannot be read, is not a
-// picture or is larger than kLargestSide on a side.
-bool load_picture(const QString& path, QImage& picture, QString& error);
+// picture, is larger than kLargestSide on a side or has more than `budget`
+// pixels (told from its header, before decoding, where the header says).
+bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error);
+
+// The message for a picture of w x h pixels over the budget.
+QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget);
 
 // Whether pictures can be written to a file of that name (by its suffix).
 bool writable_format(const QString& path);

@@ -141,6 +141,25 @@ TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
     text.write("not a picture");
     text.close();
     QImage(65536, 1, QImage::Format_RGB32).save(path("wide.png"));
+    QImage(65535, 1, QImage::Format_RGB32).save(path("long.png"));
+    // A picture bomb: a small JPEG whose header says 65500 x 65500.
+    random_picture(8, 8, 3).save(path("small.jpg"));
+    QFile jpeg(path("small.jpg"));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    QByteArray bytes = jpeg.readAll();
+    jpeg.close();
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    bytes.replace(frame + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));
+    QFile bomb(path("bomb.jpg"));
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    bomb.write(bytes);
+    bomb.close();
+    // A PNG cut in half: the codec's own complaint must not show.
+    QFile whole_png(in), cut(path("cut.png"));
+    ASSERT_TRUE(whole_png.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(whole_png.readAll().left(whole_png.size() / 2));
+    cut.close();
     struct Case {
         QStringList args;
         int code;
@@ -159,6 +178,21 @@ TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
         {{"apply", "blur", path("notes.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.png") + "\""},
         {{"apply", "blur", path("wide.png"), "-o", path("o.png")}, 1,
          "is 65536 x 1 pixels; pictures are limited to 65535 x 65535"},
+        {{"apply", "blur", path("cut.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("cut.png") + "\""},
+        {{"apply", "invert", path("bomb.jpg"), "-o", path("o.png")}, 1,
+         "is 65500 x 65500 pixels, more than kr32 takes (268435456 pixels; --max-pixels N allows more)"},
+        {{"apply", "rotframe", path("long.png"), "-o", path("o.png")}, 1, "kr32: the result is 65535 x 65535 pixels"},
+        {{"apply", "zoom", "--wnum", "2", "--max-pixels", "1000", in, "-o", path("o.png")}, 1,
+         "kr32: the result is 74 x 46 pixels, more than kr32 takes (1000 pixels"},
+        {{"apply", "invert", "--max-pixels", "500", in, "-o", path("o.png")}, 1, "is 37 x 23 pixels, more than kr32 takes"},
+        {{"apply", "invert", "--max-pixels", "0", in, "-o", path("o.png")}, 2, "kr32: --max-pixels needs a number of pixels"},
+        {{"apply", "invert", "-j", "100000", in, "-o", path("o.png")}, 2, "kr32: -j needs a number of pictures at once, 1 to 256"},
+        {{"gallery", "-j", "100000", in, "-o", path("g")}, 2, "kr32: -j needs a number of effects at once, 1 to 256"},
+        {{"apply", "zoom", "--wNum", "nan", in, "-o", path("o.png")}, 2, "kr32: --wNum takes a number, not \"nan\""},
+        {{"apply", "stretch", "--hNum", "-inf", in, "-o", path("o.png")}, 2, "kr32: --hNum takes a number, not \"-inf\""},
+        {{"apply", "emboss", "--color", "# 12345", in, "-o", path("o.png")}, 2, "kr32: --Color takes a colour as #RRGGBB"},
+        {{"apply", "emboss", "--color", "#+12345", in, "-o", path("o.png")}, 2, "kr32: --Color takes a colour as #RRGGBB"},
+        {{"apply", "emboss", "--color", "#0x1234", in, "-o", path("o.png")}, 2, "kr32: --Color takes a colour as #RRGGBB"},
         {{"frobnicate"}, 2, "kr32: unknown command \"frobnicate\""},
         {{"gallery", in}, 2, "kr32: gallery needs -o DIR"},
     };
@@ -170,6 +204,7 @@ TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
         EXPECT_EQ(r.err.count('\n'), 1) << "one line";
     }
     EXPECT_FALSE(QFile::exists(path("o.png")));
+    EXPECT_FALSE(QFile::exists(path("g")));
     for (const QStringList& help : {QStringList{"--help"}, {"list", "--help"}, {"apply", "--help"}, {"gallery", "-h"}}) {
         const Result r = kr32(help);
         EXPECT_EQ(r.code, 0);
@@ -191,4 +226,31 @@ TEST_F(Kr32, AFailedWriteLeavesTheExistingFileAsItWas) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("the old file"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+TEST_F(Kr32, NamesThatAreNotUtf8AreRefusedAndAFileSizeLimitIsAFailedWrite) {
+    // Through the shell, which passes the bytes as they are.
+    const QString in = picture("in.png", 300, 200);
+    auto shell = [&](const QString& script) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start("/bin/sh", {"-c", script, "sh", QStringLiteral(KR32_BINARY), in});
+        p.waitForFinished(60000);
+        return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    const Result named = shell(R"sh("$1" apply invert "$2" -o "$(printf 'out\377.png')")sh");
+    EXPECT_EQ(named.code, 2);
+    EXPECT_TRUE(named.err.startsWith("kr32: ") && named.err.contains("is not UTF-8")) << named.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.png"}) << "nothing written under another name";
+
+    QFile old(path("out.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old file");
+    old.close();
+    const Result limited = shell(R"sh(ulimit -f 1; "$1" apply invert "$2" -o out.png)sh");
+    EXPECT_EQ(limited.code, 1) << "an exit, not SIGXFSZ";
+    EXPECT_EQ(limited.err, "kr32: cannot write \"out.png\": file too large\n");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the old file"));
 }

@@ -1,0 +1,30 @@
+#include "picture_budget.h"
+
+#include <QImageReader>
+#include <algorithm>
+#include <climits>
+
+namespace kr32app {
+
+ReadPicture read_within_budget(const QString& path, qint64 budget) {
+    ReadPicture read;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && !fits_budget(size.width(), size.height(), budget)) {
+        read.over_budget = size;
+        return read;
+    }
+    // Eight bytes a pixel: 16-bit pictures decode at that depth.
+    const qint64 limit_mib = budget * 8 / (1024 * 1024) + 1;
+    reader.setAllocationLimit(static_cast<int>(std::min<qint64>(limit_mib, INT_MAX)));
+    read.image = reader.read();
+    if (read.image.isNull()) {
+        read.error = reader.errorString().toLower();
+    } else if (!fits_budget(read.image.width(), read.image.height(), budget)) {
+        read.over_budget = read.image.size();
+        read.image = QImage();
+    }
+    return read;
+}
+
+}  // namespace kr32app

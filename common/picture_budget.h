@@ -1,0 +1,33 @@
+// How many pixels a picture may have, read from a file or made by an
+// effect. A run holds several copies of its picture (the file's, the
+// surfaces', the result), so a picture bomb (a small file whose header
+// promises billions of pixels) or a result scaled far up is refused before
+// any of them is made.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace kr32app {
+
+// 2^28 pixels: a GiB at four bytes a pixel, about 16000 x 16000.
+inline constexpr qint64 kDefaultPixelBudget = qint64{1} << 28;
+
+inline bool fits_budget(qint64 width, qint64 height, qint64 budget) {
+    return width >= 0 && height >= 0 && width * height <= budget;
+}
+
+// A picture read from a file, or why not.
+struct ReadPicture {
+    QImage image;
+    QSize over_budget;  // valid when refused for its size: the size it has
+    QString error;      // why it could not be read (a codec's reason, lower case)
+};
+
+// Reads `path` with Qt's codecs, refusing before decoding a picture whose
+// header gives more than `budget` pixels; for a format whose header gives
+// no size, the decoder is stopped by an allocation limit of the same size.
+ReadPicture read_within_budget(const QString& path, qint64 budget);
+
+}  // namespace kr32app
