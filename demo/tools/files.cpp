@@ -1,10 +1,10 @@
 // The File menu: opening a picture, and saving what the picture shows.
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include "form1.h"
 #include "messages.h"
+#include "picture_budget.h"
 
 namespace kr32demo {
 
@@ -29,8 +29,15 @@ void Form1::Open_Picture() {
     const std::optional<QString> file = Dialog1.open_file(this);
     if (!file) return;
     // A file that is no picture changes nothing: a later Undo reloads the
-    // picture that was there.
-    if (QImageReader(*file).read().isNull()) return;
+    // picture that was there. Nor does one too large to hold, told from its
+    // header before it is decoded.
+    const kr32app::ReadPicture read = kr32app::read_within_budget(*file, pixel_budget);
+    if (read.over_budget.isValid()) {
+        show_message(this, over_budget_text(QStringLiteral("The picture \"%1\"").arg(*file), read.over_budget, pixel_budget),
+                     kProgramTitle, QMessageBox::Warning);
+        return;
+    }
+    if (read.image.isNull()) return;
     const QString previous = PicFileName;
     PicFileName = *file;
     Initialize();

@@ -1,7 +1,6 @@
 #include "picture_box.h"
 
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "colour_value.h"
+#include "picture_budget.h"
 #include "region_mask.h"
 #include "surface_image.h"
 
@@ -76,10 +76,9 @@ void PictureBox::window_changed(HWND window, int32_t changes, void*) {
 void PictureBox::set_synchronous_repaint(bool synchronous) { synchronous_repaint = synchronous; }
 
 bool PictureBox::load_picture(const QString& file) {
-    QImageReader reader(file);
-    QImage image = reader.read();
-    if (image.isNull()) return false;
-    set_picture(image);
+    const kr32app::ReadPicture read = kr32app::read_within_budget(file, kr32app::kDefaultPixelBudget);
+    if (read.image.isNull()) return false;
+    set_picture(read.image);
     return true;
 }
 

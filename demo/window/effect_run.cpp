@@ -12,6 +12,7 @@
 #include "form1.h"
 #include "korel32.h"
 #include "messages.h"
+#include "picture_budget.h"
 
 namespace kr32demo {
 
@@ -138,6 +139,21 @@ bool Form1::call_effect(int ActionType) {
     const HDC B = Picture2->hDC(), C = Picture3->hDC();
     const int BmpWidth = Picture2->width(), BmpHeight = Picture2->height();
 
+    // A picture box scaled far up would hold more pixels than the program
+    // can: refused before the box takes the size.
+    QSize scaled;
+    if (e.signature.call == Call::Stretch) scaled = QSize(whole(OptWNum * W), whole(H * OptHNum));
+    if (e.signature.call == Call::Zoom) scaled = QSize(whole(OptWNum * W), whole(H * OptWNum));
+    if (e.signature.call == Call::RotFrame) {
+        const double w = Picture1->width(), h = Picture1->height();
+        const int m = whole(std::sqrt(w * w + h * h));
+        scaled = QSize(m, m);
+    }
+    if (scaled.isValid() && !kr32app::fits_budget(scaled.width(), scaled.height(), pixel_budget)) {
+        show_message(this, over_budget_text(QStringLiteral("The result"), scaled, pixel_budget), kProgramTitle,
+                     QMessageBox::Warning);
+        return false;
+    }
     // What a call changes on the picture itself before it is made.
     switch (e.signature.call) {
         case Call::Fill:

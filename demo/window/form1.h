@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "catalogue.h"
+#include "picture_budget.h"
 #include "surface_image.h"
 #include "caption_label.h"
 #include "common_dialog.h"
@@ -177,6 +178,8 @@ public:
 
     // The time of day that runs are timed with, to the second.
     std::function<QTime()> clock = [] { return QTime::currentTime(); };
+    // The most pixels a picture opened or scaled by an effect may have.
+    qint64 pixel_budget = kr32app::kDefaultPixelBudget;
 
     // The display scale factor: the screen's logical DPI / 96.
     double scale_factor() const { return scale_; }

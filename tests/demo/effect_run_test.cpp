@@ -388,6 +388,27 @@ private slots:
         QCOMPARE(form->Picture1->size(), QSize(41, 29));
     }
 
+    void aResultOverThePixelBudgetIsRefusedBeforeThePictureGrows() {
+        auto form = folder_.start();
+        QVERIFY(form);
+        const QImage picture = form->Picture1->picture();
+        form->pixel_budget = 2000;
+        choose(*form, 52);  // zoom 1.5: 62 x 44 = 2728 pixels
+        const auto seen = start(*form);
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(seen[0].text, QStringLiteral("The result is 62 x 44 pixels, more than the program takes (2000 pixels)."));
+        QCOMPARE(seen[0].icon, QMessageBox::Warning);
+        QCOMPARE(form->Picture1->size(), QSize(41, 29));
+        QCOMPARE(form->Picture1->picture(), picture);
+        choose(*form, 35);  // turned: a 50 x 50 square
+        form->pixel_budget = 2499;
+        QCOMPARE(start(*form).size(), size_t(1));
+        QCOMPARE(form->Picture1->size(), QSize(41, 29));
+        form->pixel_budget = 2500;
+        QVERIFY(start(*form).empty());
+        QCOMPARE(form->Picture1->size(), QSize(50, 50));
+    }
+
     void fillingWithTheTransparentColourKeepsIt() {
         auto form = folder_.start();
         QVERIFY(form);

@@ -114,6 +114,34 @@ private slots:
         QCOMPARE(form->Picture1->picture(), other.convertToFormat(QImage::Format_RGB32));
     }
 
+    void aPictureBombIsRefusedFromItsHeader() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        QTemporaryDir dir;
+        // A small JPEG whose header says 65500 x 65500: 4.3 billion pixels.
+        QVERIFY(test_picture().save(dir.filePath("small.jpg")));
+        QByteArray bytes = contents(dir.filePath("small.jpg"));
+        const qsizetype frame = bytes.indexOf("\xFF\xC0");
+        QVERIFY(frame > 0);
+        bytes.replace(frame + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));
+        QFile bomb(dir.filePath("bomb.jpg"));
+        QVERIFY(bomb.open(QIODevice::WriteOnly));
+        bomb.write(bytes);
+        bomb.close();
+        const QString path = form->PicFileName;
+        MessageBoxAnswerer ok;
+        {
+            FileDialogAnswerer choose(dir.filePath("bomb.jpg"));
+            form->mnuF[0]->trigger();
+        }
+        QCOMPARE(ok.seen().size(), size_t(1));
+        QCOMPARE(ok.seen()[0].text, QStringLiteral("The picture \"%1\" is 65500 x 65500 pixels, more than the program "
+                                                   "takes (268435456 pixels).")
+                                        .arg(dir.filePath("bomb.jpg")));
+        QCOMPARE(form->PicFileName, path);
+        QCOMPARE(form->Picture1->picture(), test_picture());
+    }
+
     void savingWritesWhatThePictureShows() {
         auto form = quiet_form(folder_, opened_);
         QVERIFY(form);
