@@ -12,7 +12,11 @@ bool PixelBuffer::allocate(int32_t w, int32_t h) {
     const size_t bytes = static_cast<size_t>(s) * static_cast<size_t>(h) * sizeof(uint32_t);
     uint32_t* p = take_pixel_memory(bytes);
     if (!p) return false;
-    pixels = std::unique_ptr<uint32_t[], PixelMemoryDeleter>(p, PixelMemoryDeleter{bytes});
+    try {
+        pixels = std::shared_ptr<uint32_t[]>(p, PixelMemoryDeleter{bytes});
+    } catch (const std::bad_alloc&) {  // the shared count (the deleter has run)
+        return false;
+    }
     width = w;
     height = h;
     stride = s;

@@ -33,12 +33,14 @@ struct PixelMemoryDeleter {
 // 32-bit pixels, 0x00BBGGRR. The block starts on a 64-byte boundary and
 // rows are padded to a multiple of 16 pixels where that costs at most an
 // eighth more memory, so that rows start on cache lines and wide vector
-// loads do not straddle them.
+// loads do not straddle them. The block is shared with the pixel views
+// given of it, which keep it alive when its bitmap is deleted or its window
+// destroyed or resized while they are held.
 struct PixelBuffer {
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;  // pixels from one row's start to the next
-    std::unique_ptr<uint32_t[], PixelMemoryDeleter> pixels;
+    std::shared_ptr<uint32_t[]> pixels;
 
     // Black pixels; false when the memory cannot be had.
     bool allocate(int32_t w, int32_t h);

@@ -4,6 +4,9 @@
 #include "view_check.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kr32::platform {
 
@@ -32,6 +35,11 @@ ScreenPoint locate_on_screen(int32_t x, int32_t y) {
     if (st.desktop.inside(x, y)) return {&st.desktop, x, y, 0};
     return {};
 }
+
+// The pixel blocks of the views this thread holds, one entry per view: a
+// bitmap deleted, or a window destroyed or resized, while a view of it is
+// held leaves its block to the view until the view is released.
+thread_local std::vector<std::pair<HDC, std::shared_ptr<uint32_t[]>>> held_blocks;
 
 }  // namespace
 
@@ -162,7 +170,16 @@ KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
     if (t.window && !lock_window_view(dc)) return 0;
     PixelBuffer& b = *t.buffer;
     SurfacePixels view{b.pixels.get(), b.stride, b.width, b.height, 0, 0, b.width, b.height, 1};
-    if (checking_views()) view.base = checked_view(dc, b, view.stride);
+    if (checking_views()) {
+        view.base = checked_view(dc, b, view.stride);
+    } else {
+        try {
+            held_blocks.emplace_back(dc, b.pixels);
+        } catch (const std::bad_alloc&) {
+            if (t.window) unlock_window_view(dc);
+            return 0;
+        }
+    }
     if (t.clip) {
         int32_t l, tp, r, bt;
         t.clip->box(l, tp, r, bt);
@@ -180,6 +197,9 @@ KR32_PLATFORM_API void UnlockSurfacePixels(HDC dc, BOOL changed) {
     if (unlock_screen_view(dc, changed != 0)) return;
     unlock_window_view(dc);
     if (release_checked_view(dc, changed != 0)) return;
+    const auto held = std::find_if(held_blocks.rbegin(), held_blocks.rend(), [dc](const auto& h) { return h.first == dc; });
+    if (held == held_blocks.rend()) return;  // no view of this surface
+    held_blocks.erase(std::next(held).base());
     Target t;
     if (changed && resolve(dc, t)) notify_changed(t);
 }

@@ -13,7 +13,8 @@ namespace kr32::platform {
 namespace {
 
 struct CheckedCopy {
-    PixelBuffer* buffer;
+    std::shared_ptr<uint32_t[]> block;  // the surface's pixels, kept alive while viewed
+    int32_t width, height;
     int32_t stride;
     std::vector<uint32_t> pixels;
     std::vector<HDC> dcs;  // one entry per view given
@@ -33,10 +34,11 @@ bool checking_views() {
 }
 
 uint32_t* checked_view(HDC dc, PixelBuffer& buffer, int32_t& stride) {
-    auto it = std::find_if(copies.begin(), copies.end(), [&](const auto& c) { return c->buffer == &buffer; });
+    auto it = std::find_if(copies.begin(), copies.end(), [&](const auto& c) { return c->block == buffer.pixels; });
     if (it == copies.end()) {
         auto c = std::make_unique<CheckedCopy>();
-        c->buffer = &buffer;
+        c->block = buffer.pixels;
+        c->width = buffer.width, c->height = buffer.height;
         c->stride = buffer.width + 3;  // unlike the surface's own, so that no one counts on it
         c->pixels.assign(static_cast<size_t>(c->stride) * static_cast<size_t>(buffer.height), 0xDEADBEEFu);
         for (int32_t y = 0; y < buffer.height; ++y)
@@ -60,10 +62,10 @@ bool release_checked_view(HDC dc, bool changed) {
         if (!c.dcs.empty()) return true;
         // Written back only if the surface still holds the same pixels.
         Target t;
-        if (c.changed && resolve(dc, t) && t.buffer == c.buffer) {
-            for (int32_t y = 0; y < c.buffer->height; ++y)
-                std::memcpy(c.buffer->row(y), c.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(c.stride),
-                            static_cast<size_t>(c.buffer->width) * 4);
+        if (c.changed && resolve(dc, t) && t.buffer && t.buffer->pixels == c.block) {
+            for (int32_t y = 0; y < c.height; ++y)
+                std::memcpy(t.buffer->row(y), c.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(c.stride),
+                            static_cast<size_t>(c.width) * 4);
             notify_changed(t);
         }
         copies.erase(it);

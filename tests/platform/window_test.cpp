@@ -104,6 +104,53 @@ TEST_F(Window, MoveKeepsPixelsAndDestroyEndsItsSurfaces) {
     ReleaseDC(window, dc);
 }
 
+// A view held while its pixels' owner goes (a bitmap swapped out and
+// deleted, its surface deleted, a window resized or destroyed) stays
+// usable until released: the block lives on with the view, and no new
+// bitmap is given it meanwhile.
+TEST_F(Window, AViewOutlivesTheBitmapOrWindowWhosePixelsItShows) {
+    SurfacePixels view;
+    auto write_through = [](const SurfacePixels& v) {
+        for (int32_t y = 0; y < v.height; ++y)
+            for (int32_t x = 0; x < v.width; ++x) v.base[static_cast<intptr_t>(y) * v.stride + x] = 0x123456;
+    };
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP first = CreateCompatibleBitmap(dc, 64, 64), second = CreateCompatibleBitmap(dc, 8, 8);
+    const HGDIOBJ stock = SelectObject(dc, first);
+    ASSERT_EQ(LockSurfacePixels(dc, &view), 1);
+    SelectObject(dc, second);
+    EXPECT_EQ(DeleteObject(first), 1);
+    HDC newcomer_dc = CreateCompatibleDC(0);
+    HBITMAP newcomer = CreateCompatibleBitmap(newcomer_dc, 64, 64);  // freed blocks are reused
+    const HGDIOBJ newcomer_stock = SelectObject(newcomer_dc, newcomer);
+    write_through(view);
+    UnlockSurfacePixels(dc, 1);
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0u) << "the bitmap now selected is untouched";
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(GetPixel(newcomer_dc, x, y), 0u) << "a new bitmap got the block";
+    SelectObject(newcomer_dc, newcomer_stock);
+    DeleteDC(newcomer_dc);
+    DeleteObject(newcomer);
+    ASSERT_EQ(LockSurfacePixels(dc, &view), 1);
+    SelectObject(dc, stock);
+    EXPECT_EQ(DeleteDC(dc), 1);
+    EXPECT_EQ(DeleteObject(second), 1);
+    write_through(view);
+    UnlockSurfacePixels(dc, 1);
+
+    HWND other = CreateHostWindow(0, 0, 64, 64);
+    HDC window_dc = GetDC(other);
+    ASSERT_EQ(LockSurfacePixels(window_dc, &view), 1);
+    EXPECT_EQ(MoveHostWindow(other, 0, 0, 4, 4), 1);
+    write_through(view);
+    UnlockSurfacePixels(window_dc, 1);
+    EXPECT_EQ(GetPixel(window_dc, 0, 0), 0u) << "the resized client kept its own pixels";
+    ASSERT_EQ(LockSurfacePixels(window_dc, &view), 1);
+    EXPECT_EQ(DestroyHostWindow(other), 1);
+    write_through(view);
+    UnlockSurfacePixels(window_dc, 1);
+}
+
 TEST_F(Window, PixelViewOfAShapedWindowSaysWhenItsClipIsNotARectangle) {
     HDC dc = GetDC(window);
     SurfacePixels view;
