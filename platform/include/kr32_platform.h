@@ -179,6 +179,9 @@ KR32_PLATFORM_API BOOL ExtFloodFill(HDC dc, int32_t x, int32_t y, COLORREF color
  * their right and bottom edges, as rectangles do. */
 KR32_PLATFORM_API HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
 KR32_PLATFORM_API HRGN CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
+/* A polygon of 3 to 1,000,000 points, filled by ALTERNATE or WINDING: the
+ * pixels whose centres lie inside. 0 when its edges cross more than 2^24
+ * rows of pixels in all (the work and memory such a region would take). */
 KR32_PLATFORM_API HRGN CreatePolygonRgn(const POINT* points, int32_t count, int32_t fill_mode);
 /* dest = src1 op src2 (src2 unused for RGN_COPY); returns the result's kind,
  * RGN_ERROR on failure. dest may be src1 or src2. */

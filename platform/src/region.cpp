@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 #include "kr32_platform.h"
 
@@ -89,37 +90,98 @@ Region Region::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
 Region Region::polygon(const std::vector<std::pair<double, double>>& points, bool winding) {
     Region r;
     if (points.size() < 3) return r;
-    double min_y = points[0].second, max_y = min_y;
-    for (const auto& p : points) { min_y = std::min(min_y, p.second); max_y = std::max(max_y, p.second); }
-    min_y = std::max(min_y, double{-kRegionLimit});
-    max_y = std::min(max_y, double{kRegionLimit});
-    struct Crossing { double x; int dir; };
+    // Pixel centres are sampled: a pixel is inside when its centre is. An
+    // edge crosses the centres of row y when min_y <= y + 0.5 < max_y, so
+    // rows ceil(min_y - 0.5) up to ceil(max_y - 0.5); horizontal edges
+    // cross none. Each row takes only the edges that cross it (an active
+    // list, edges sorted by their first row), so the work follows the
+    // crossings, not rows times edges.
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+        int32_t first, end;
+    };
+    auto row_of = [](double v) {
+        return static_cast<int32_t>(std::clamp(std::ceil(v - 0.5), double{-kRegionLimit}, double{kRegionLimit}));
+    };
+    std::vector<Edge> edges;
+    double min_x = points[0].first, max_x = min_x;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto [x0, y0] = points[i];
+        const auto [x1, y1] = points[(i + 1) % points.size()];
+        min_x = std::min(min_x, x0), max_x = std::max(max_x, x0);
+        if (y0 == y1) continue;
+        const int32_t first = row_of(std::min(y0, y1)), end = row_of(std::max(y0, y1));
+        if (first < end) edges.push_back({x0, y0, x1, y1, y1 > y0 ? 1 : -1, first, end});
+    }
+    if (edges.empty()) return r;
+    // Each crossing is worked out and may end a span: a polygon with more
+    // than that cannot be made in bounded time and memory.
+    int64_t crossing_count = 0;
+    for (const Edge& e : edges) crossing_count += e.end - e.first;
+    if (crossing_count > kMostPolygonCrossings) throw std::bad_alloc();
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
+    int32_t last_row = edges[0].end;
+    for (const Edge& e : edges) last_row = std::max(last_row, e.end);
+
+    // A crossing at x turns pixels from ceil(x - 0.5) on. Where the
+    // polygon's columns are few against a row's crossings, the row is read
+    // from counts per column instead of sorting its crossings.
+    const auto first_column = static_cast<int64_t>(std::ceil(min_x - 0.5));
+    const auto columns = static_cast<int64_t>(std::ceil(max_x - 0.5)) - first_column + 1;
+    std::vector<int32_t> turns;
+    struct Crossing {
+        double x;
+        int dir;
+    };
     std::vector<Crossing> crossings;
-    for (auto y = static_cast<int32_t>(std::floor(min_y)); y < static_cast<int32_t>(std::ceil(max_y)); ++y) {
-        // Pixel centres are sampled: a pixel is inside when its centre is.
+    std::vector<const Edge*> active;
+    size_t next = 0;
+    for (int32_t y = edges[0].first; y < last_row; ++y) {
+        while (next < edges.size() && edges[next].first == y) active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const Edge* e) { return e->end <= y; });
+        if (active.empty()) {
+            if (next < edges.size()) y = edges[next].first - 1;  // on to the next edge's first row
+            continue;
+        }
         const double sy = y + 0.5;
         crossings.clear();
-        for (size_t i = 0; i < points.size(); ++i) {
-            const auto [x0, y0] = points[i];
-            const auto [x1, y1] = points[(i + 1) % points.size()];
-            if (y0 == y1 || sy < std::min(y0, y1) || sy >= std::max(y0, y1)) continue;
-            crossings.push_back({x0 + (sy - y0) * (x1 - x0) / (y1 - y0), y1 > y0 ? 1 : -1});
-        }
-        std::sort(crossings.begin(), crossings.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        for (const Edge* e : active)
+            crossings.push_back({e->x0 + (sy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir});
         std::vector<Span> spans;
-        int count = 0;
-        double start = 0;
-        for (const Crossing& c : crossings) {
-            const bool was_inside = winding ? count != 0 : (count & 1) != 0;
-            count += winding ? c.dir : 1;
-            const bool inside = winding ? count != 0 : (count & 1) != 0;
-            if (!was_inside && inside) start = c.x;
-            if (was_inside && !inside) {
-                const auto x0 = static_cast<int32_t>(std::ceil(start - 0.5));
-                const auto x1 = static_cast<int32_t>(std::ceil(c.x - 0.5));
-                if (x1 <= x0) continue;
-                if (!spans.empty() && spans.back().right >= x0) spans.back().right = std::max(spans.back().right, x1);
-                else spans.push_back({x0, x1});
+        auto inside_at = [winding](int count) { return winding ? count != 0 : (count & 1) != 0; };
+        if (columns <= 8 * static_cast<int64_t>(crossings.size())) {
+            turns.resize(static_cast<size_t>(columns));
+            for (const Crossing& c : crossings) {
+                const int64_t i = static_cast<int64_t>(std::ceil(c.x - 0.5)) - first_column;  // within the columns
+                turns[static_cast<size_t>(std::clamp<int64_t>(i, 0, columns - 1))] += winding ? c.dir : 1;
+            }
+            int count = 0;
+            int64_t start = 0;
+            for (int64_t i = 0; i < columns; ++i) {
+                const bool was_inside = inside_at(count);
+                count += turns[static_cast<size_t>(i)];
+                turns[static_cast<size_t>(i)] = 0;
+                if (!was_inside && inside_at(count)) start = i;
+                if (was_inside && !inside_at(count))
+                    spans.push_back({static_cast<int32_t>(first_column + start), static_cast<int32_t>(first_column + i)});
+            }
+        } else {
+            std::sort(crossings.begin(), crossings.end(), [](auto& a, auto& b) { return a.x < b.x; });
+            int count = 0;
+            double start = 0;
+            for (const Crossing& c : crossings) {
+                const bool was_inside = inside_at(count);
+                count += winding ? c.dir : 1;
+                const bool inside = inside_at(count);
+                if (!was_inside && inside) start = c.x;
+                if (was_inside && !inside) {
+                    const auto x0 = static_cast<int32_t>(std::ceil(start - 0.5));
+                    const auto x1 = static_cast<int32_t>(std::ceil(c.x - 0.5));
+                    if (x1 <= x0) continue;
+                    if (!spans.empty() && spans.back().right >= x0) spans.back().right = std::max(spans.back().right, x1);
+                    else spans.push_back({x0, x1});
+                }
             }
         }
         if (!spans.empty()) r.set_row(y, std::move(spans));

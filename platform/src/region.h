@@ -20,12 +20,17 @@ struct Span {
 inline constexpr int32_t kRegionLimit = 1 << 17;
 inline int32_t clamp_coordinate(int32_t v) { return v < -kRegionLimit ? -kRegionLimit : v > kRegionLimit ? kRegionLimit : v; }
 
+// The most edge crossings of pixel rows a polygon region may have (the
+// rows each edge spans, summed): about a fifth of a second of work.
+inline constexpr int64_t kMostPolygonCrossings = int64_t{1} << 24;
+
 enum class RegionOp { And, Or, Xor, Diff };
 
 class Region {
 public:
     static Region rect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     static Region ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Throws std::bad_alloc beyond kMostPolygonCrossings.
     static Region polygon(const std::vector<std::pair<double, double>>& points, bool winding);
     // The union of rectangles given as [left, right) x [top, bottom).
     static Region rects(const std::vector<std::array<int32_t, 4>>& rects);

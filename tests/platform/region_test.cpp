@@ -1,6 +1,8 @@
 // Regions: shapes, combinations and queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,56 @@ TEST(Region, PolygonWindingFillsWhatAlternateLeavesOpen) {
     DeleteObject(poly);
     DeleteObject(rect);
     EXPECT_EQ(CreatePolygonRgn(square, 2, WINDING), 0u);
+}
+
+// Every pixel of random polygons against its centre's crossing count: the
+// edges that cross the centre's row (min_y <= y + 0.5 < max_y) at or left
+// of the centre, counted with their direction (WINDING) or not (ALTERNATE).
+TEST(Region, PolygonsHoldThePixelsWhoseCentresAreInside) {
+    std::mt19937 rng(11);
+    for (int k = 0; k < 300; ++k) {
+        const int n = 3 + static_cast<int>(rng() % (k % 4 ? 9 : 80)), size = 2 + static_cast<int>(rng() % 40);
+        std::vector<POINT> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back({static_cast<int32_t>(rng() % size) - 3, static_cast<int32_t>(rng() % size) - 3});
+        for (int32_t mode : {ALTERNATE, WINDING}) {
+            HRGN region = CreatePolygonRgn(points.data(), n, mode);
+            ASSERT_NE(region, 0u);
+            for (int32_t y = -5; y < size; ++y)
+                for (int32_t x = -5; x < size; ++x) {
+                    const double cx = x + 0.5, cy = y + 0.5;
+                    int count = 0;
+                    for (int i = 0; i < n; ++i) {
+                        const double x0 = points[i].x, y0 = points[i].y;
+                        const double x1 = points[(i + 1) % n].x, y1 = points[(i + 1) % n].y;
+                        if (y0 == y1 || cy < std::min(y0, y1) || cy >= std::max(y0, y1)) continue;
+                        if (x0 + (cy - y0) * (x1 - x0) / (y1 - y0) <= cx) count += mode == WINDING ? (y1 > y0 ? 1 : -1) : 1;
+                    }
+                    const bool inside = mode == WINDING ? count != 0 : (count & 1) != 0;
+                    ASSERT_EQ(PtInRegion(region, x, y) != 0, inside) << "polygon " << k << " at " << x << "," << y;
+                }
+            DeleteObject(region);
+        }
+    }
+}
+
+TEST(Region, APolygonTooLargeToMakeIsRefused) {
+    // A million points in a 1000 x 1000 box cross about 3 x 10^8 rows of
+    // pixels in all.
+    std::mt19937 rng(5);
+    std::vector<POINT> points(1'000'000);
+    for (POINT& p : points) p = {static_cast<int32_t>(rng() % 1000), static_cast<int32_t>(rng() % 1000)};
+    EXPECT_EQ(CreatePolygonRgn(points.data(), static_cast<int32_t>(points.size()), WINDING), 0u);
+    // A comb of 20,000 teeth, 400 rows deep, is made.
+    std::vector<POINT> comb;
+    for (int32_t i = 0; i < 10'000; ++i) comb.push_back({2 * i, 0}), comb.push_back({2 * i + 1, 400});
+    comb.push_back({20'000, -1});
+    comb.push_back({0, -1});
+    HRGN made = CreatePolygonRgn(comb.data(), static_cast<int32_t>(comb.size()), ALTERNATE);
+    ASSERT_NE(made, 0u);
+    EXPECT_TRUE(PtInRegion(made, 100, -1));
+    EXPECT_FALSE(PtInRegion(made, 100, 401));
+    DeleteObject(made);
 }
 
 TEST(Region, CombineEachModeReturnsTheResultsKind) {
