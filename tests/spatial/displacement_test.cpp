@@ -143,6 +143,69 @@ TEST(Mosaic, BlocksLargerThanTheRectangleOrWithoutSizeDrawNothing) {
     }
 }
 
+// Blocks that reach past the source read the invalid colour there (255 in
+// each channel); the pixels come out as the literal block walk leaves them,
+// however far the rectangle reaches, on both paths and on a shaped window.
+TEST(Mosaic, BlocksPastTheSourceAverageItsInvalidColour) {
+    struct Case {
+        int32_t left, top, width, height, num;
+    };
+    for (const Case c : {Case{0, 0, 40, 40, 7}, {5, 3, 40, 29, 20}, {0, 0, 16, 16, 5}, {3, 2, 65535, 65535, 65535},
+                         {0, 0, 65535, 65535, 30000}, {0, 0, 65535, 65535, 1}}) {
+        for (bool in_place : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height << " Num "
+                                            << c.num << (in_place ? " in place" : ""));
+            Picture src(16, 13);
+            src.randomise(31);
+            // The literal walk: each block's average over all its pixels.
+            std::vector<uint32_t> expect = src.pixels();
+            const int32_t bx0 = c.width % c.num, by0 = c.height % c.num;
+            // Blocks from column 16 or row 13 on write nothing.
+            for (int64_t bx = c.left + bx0; bx < std::min(c.left + c.width, 16); bx += c.num)
+                for (int64_t by = c.top + by0; by < std::min(c.top + c.height, 13); by += c.num) {
+                    int64_t r = 0, g = 0, b = 0, real = 0;
+                    for (int64_t x = bx; x < std::min<int64_t>(bx + c.num, 16); ++x)
+                        for (int64_t y = by; y < std::min<int64_t>(by + c.num, 13); ++y, ++real) {
+                            const uint32_t p = src.at(int32_t(x), int32_t(y));
+                            r += p & 255, g += (p >> 8) & 255, b += (p >> 16) & 255;
+                        }
+                    const int64_t count = int64_t{c.num} * c.num, invalid = 255 * (count - real);
+                    const uint32_t average = RGB((r + invalid) / count, (g + invalid) / count, (b + invalid) / count);
+                    for (int64_t x = bx; x < std::min<int64_t>(bx + c.num, 16); ++x)
+                        for (int64_t y = by; y < std::min<int64_t>(by + c.num, 13); ++y)
+                            expect[static_cast<size_t>(y * 16 + x)] = average;
+                }
+            for (bool reference : {false, true}) {
+                Picture dest(16, 13);
+                dest.set_pixels(src.pixels());
+                HDC from = in_place ? dest.dc() : src.dc();
+                auto call = [&] { KR2Mosaic(dest.dc(), c.left, c.top, from, c.width, c.height, c.num); };
+                if (reference) kr32::test::on_reference_path(call);
+                else call();
+                EXPECT_EQ(dest.pixels(), expect) << (reference ? "per call" : "fast");
+            }
+        }
+    }
+    // A window shaped as an ellipse (no pixel view): its pixels outside the
+    // ellipse read the invalid colour too, and only its box is written.
+    HWND window = CreateHostWindow(0, 0, 16, 16);
+    SetWindowRgn(window, CreateEllipticRgn(0, 0, 16, 16), 1);
+    HDC dc = GetDC(window);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) SetPixelV(dc, x, y, RGB(x * 10, y * 10, 0));
+    int64_t r = 0, g = 0, b = 0;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint32_t p = GetPixel(dc, x, y);
+            r += p & 255, g += (p >> 8) & 255, b += (p >> 16) & 255;
+        }
+    const int64_t count = int64_t{65535} * 65535, invalid = 255 * (count - 256);
+    KR2Mosaic(dc, 0, 0, dc, 65535, 65535, 65535);
+    EXPECT_EQ(GetPixel(dc, 8, 8), RGB((r + invalid) / count, (g + invalid) / count, (b + invalid) / count));
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
+}
+
 TEST(DisplacementEffects, FrameRulesAndFastPaths) {
     const std::vector<kr32::test::NamedEffect> effects = {
         {"diffuse 5", with(KR2Diffuse, 5)},  {"diffuse -3", with(KR2Diffuse, -3)},
