@@ -18,8 +18,11 @@ KR32_EXPORT int32_t KR2Grid(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, 
     auto on_lattice = [Num](int32_t v) { return v % Num == 0; };
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
-        for (int32_t x = r.left; x < r.right; ++x)
-            for (int32_t y = r.top; y < r.bottom; ++y)
+        // Each pixel reads only itself: the pixels the destination cannot
+        // change are left out.
+        const Rect w = intersect(r, writable_rect(hDestDC));
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y)
                 SetPixelV(hDestDC, x, y, on_lattice(x) && on_lattice(y) ? GetPixel(hSrcDC, x, y) : background);
         return 0;
     }

@@ -39,9 +39,12 @@ KR32_EXPORT int32_t KR2Laser(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC,
     if (r.empty()) return 0;
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
+        // Every read lies below or right of its pixel, not yet written: the
+        // pixels the destination cannot change are left out.
         const CallPixels dc{hDestDC}, sc{hSrcDC};
-        for (int32_t x = r.left; x < r.right; ++x)
-            for (int32_t y = r.top; y < r.bottom; ++y)
+        const Rect w = intersect(r, writable_rect(hDestDC));
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y)
                 dc.set(x, y, laser(sc.get(x, y + h), sc.get(x + h, y), sc.get(x + h, y + h)));
         return 0;
     }

@@ -56,8 +56,11 @@ KR32_EXPORT int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t 
     auto d2 = [&](int32_t x, int32_t y) { return (x0 - x) * (x0 - x) + (y0 - y) * (y0 - y); };
     SurfaceView d(hDestDC);
     if (!fast_path(d)) {
-        for (int32_t x = square.left; x < square.right; ++x) {
-            for (int32_t y = square.top; y < square.bottom; ++y) {
+        // Each pixel reads and writes only itself: the pixels the
+        // destination cannot change are left out.
+        const Rect w = intersect(square, writable_rect(hDestDC));
+        for (int32_t x = w.left; x < w.right; ++x) {
+            for (int32_t y = w.top; y < w.bottom; ++y) {
                 const int64_t dd = d2(x, y);
                 if (dd > r2) continue;
                 SetPixelV(hDestDC, x, y, add_light(GetPixel(hDestDC, x, y), Color, dd, Num));

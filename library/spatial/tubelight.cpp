@@ -55,8 +55,11 @@ KR32_EXPORT int32_t KR2TubeLight(HDC hDestDC, int32_t Left, int32_t Top, HDC hSr
     const std::vector<int32_t> lights = column_lights(r, SelLux);
     SurfaceView d(hDestDC), s(hSrcDC);
     if (!fast_path(d, s)) {
-        for (int32_t x = r.left; x < r.right; ++x)
-            for (int32_t y = r.top; y < r.bottom; ++y)
+        // Each pixel reads only itself: the pixels the destination cannot
+        // change are left out.
+        const Rect w = intersect(r, writable_rect(hDestDC));
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y)
                 SetPixelV(hDestDC, x, y, lit(GetPixel(hSrcDC, x, y), Color, sign * lights[static_cast<size_t>(x - r.left)]));
         return 0;
     }

@@ -48,7 +48,11 @@ std::vector<NamedEffect> neighbourhoods() {
             {"xray 1", with(KR2XRay, 1)},          {"xray 3", with(KR2XRay, 3)},
             {"precious 1", with(KR2Precious, 1)},  {"precious 3", with(KR2Precious, 3)},
             {"blur -3", with(KR2Blur, -3)},        {"blur 4", with(KR2Blur, 4)},
-            {"papers -1", with(KR2Papers, -1)},    {"papers 2", with(KR2Papers, 2)}};
+            {"papers -1", with(KR2Papers, -1)},    {"papers 2", with(KR2Papers, 2)},
+            {"grid 3", with(KR2Grid, 3)},          {"grid 1", with(KR2Grid, 1)},
+            {"laser 2", with(KR2Laser, 2)},        {"laser 65535", with(KR2Laser, 65535)},
+            {"tubelight 1", with(KR2TubeLight, 0x3080F0, 60, 1)},
+            {"tubelight 2", with(KR2TubeLight, 0x3080F0, 65535, 2)}};
 }
 
 }  // namespace
@@ -100,6 +104,29 @@ TEST(WalkBounds, AShapedWindowIsWalkedWithinItsRegionsBox) {
             KR2GreyScale(one.dc(), 0, 0, one.dc(), 1, 1, 4);
             EXPECT_EQ(GetPixel(dc, x, y), one.at(0, 0)) << x << "," << y;
         }
+    DeleteObject(shape);
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
+}
+
+TEST(WalkBounds, ASpotLightOfAnyRadiusLightsOnlyWhatTheDestinationShows) {
+    // A light of radius 962977371 around (7625, 7625) covers every pixel; on
+    // a shaped window (no pixel view) the pixels inside the ellipse come out
+    // as on a plain picture, the others as they were.
+    HWND window = CreateHostWindow(0, 0, 16, 16);
+    HRGN shape = CreateEllipticRgn(0, 0, 16, 16);
+    SetWindowRgn(window, CreateEllipticRgn(0, 0, 16, 16), 1);
+    HDC dc = GetDC(window);
+    Picture plain(16, 16);
+    plain.randomise(8);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) SetPixelV(dc, x, y, plain.at(x, y));
+    KR2SpotLight(dc, 7625, 7625, 962977371, 0x80C0FF);
+    KR2SpotLight(plain.dc(), 7625, 7625, 962977371, 0x80C0FF);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            if (PtInRegion(shape, x, y)) EXPECT_EQ(GetPixel(dc, x, y), plain.at(x, y)) << x << "," << y;
+    EXPECT_EQ(KR2SpotLight(0, 7625, 7625, 962977371, 0x80C0FF), 0);
     DeleteObject(shape);
     ReleaseDC(window, dc);
     DestroyHostWindow(window);
