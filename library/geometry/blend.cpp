@@ -81,8 +81,12 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     SurfaceView d(dest), s(second);
     const bool percent = num >= 0 && num <= 100;
     if (!fast_path(d, s) || !percent || d.row(0) == s.row(0)) {
-        for (int32_t i = 0; i < w; ++i) {
-            for (int32_t j = 0; j < h; ++j) {
+        // A step whose pixel the destination cannot change writes nothing
+        // and its reads leave nothing behind: the walk keeps the others, in
+        // their order (in place, later steps read what earlier ones wrote).
+        const Rect steps = intersect({0, 0, w, h}, writable_rect(dest).moved(-x0, -y0));
+        for (int32_t i = steps.left; i < steps.right; ++i) {
+            for (int32_t j = steps.top; j < steps.bottom; ++j) {
                 const uint32_t b = GetPixel(second, i, j);
                 if (keyed && b == key) continue;
                 SetPixelV(dest, x0 + i, y0 + j, rule(GetPixel(dest, x0 + i, y0 + j), b));

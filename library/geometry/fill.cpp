@@ -144,8 +144,11 @@ KR32_EXPORT int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t 
     // walk keeps its order.
     const bool tile_from_dest = Num == 3 && b.usable() && d.usable() && b.row(0) == d.row(0);
     if (!fast_path(d) || tile_from_dest) {
-        for (int32_t x = 0; x < dw; ++x)
-            for (int32_t y = 0; y < dh; ++y)
+        // A pixel the destination cannot change is left as it is, and its
+        // test and tile read leave nothing behind: the walk keeps the others.
+        const Rect w = intersect({0, 0, dw, dh}, writable_rect(hDestDC));
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y)
                 if (GetPixel(hDestDC, x, y) == key) SetPixelV(hDestDC, x, y, paint(x, y));
         return 0;
     }

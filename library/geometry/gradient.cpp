@@ -112,8 +112,11 @@ KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeig
     const uint32_t key = reference_pixel(hDestDC);
     SurfaceView d(hDestDC);
     if (!fast_path(d)) {
-        for (int32_t x = 0; x < g.dw; ++x)
-            for (int32_t y = 0; y < g.dh; ++y)
+        // Each pixel is tested and written at its own place: the pixels the
+        // destination cannot change are left out.
+        const Rect w = intersect({0, 0, g.dw, g.dh}, writable_rect(hDestDC));
+        for (int32_t x = w.left; x < w.right; ++x)
+            for (int32_t y = w.top; y < w.bottom; ++y)
                 if (GetPixel(hDestDC, x, y) == key) SetPixelV(hDestDC, x, y, g.at(x, y));
         return 0;
     }
