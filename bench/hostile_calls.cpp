@@ -4,6 +4,7 @@
 
 #include "bench_support.h"
 #include "korel32.h"
+#include "support/hostile_table.h"
 
 namespace kr32::bench {
 
@@ -100,6 +101,22 @@ void register_hostile_calls() {
     add("KR2GreyScale(p8000, 0, 0, p8000, 8000, 8000, 4)", [] { KR2GreyScale(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 4); });
     add("KR2Stretch(dc16, dc16, 2, -14, 1, 5.9)", [] { KR2Stretch(s.dc, s.dc, 2, -14, 1, 5.9); });
     add("KR2Zoom(dc16, dc16, 65535, 65535, 30000)", [] { KR2Zoom(s.dc, s.dc, 65535, 65535, 30000); });
+
+    // Every export with every kind of handle in each of its places, sizes
+    // 65535: one call each, milliseconds.
+    static const std::vector<test::HostileExport> exports = test::hostile_exports();
+    static test::HostileHandles* handles = new test::HostileHandles;
+    for (const test::HostileCase& c : test::hostile_cases(exports)) {
+        benchmark::RegisterBenchmark(("handles/" + c.name).c_str(), [c](benchmark::State& state) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                handles->reset();
+                const test::CallHandles h = handles->with(c.place, c.kind);
+                state.ResumeTiming();
+                c.call->call(h);
+            }
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
 }
 
 }  // namespace kr32::bench
