@@ -132,12 +132,10 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
         std::vector<int32_t> xs, ys;
         std::vector<uint32_t> values;
     };
+    // Each lane holds the rows of its column that land: sized as they come,
+    // so memory follows the destination (the landing rows of a column span
+    // at most its reach across the turn), not the rectangle's height.
     std::vector<Lane> lanes(kBlock);
-    for (Lane& lane : lanes) {
-        lane.xs.resize(static_cast<size_t>(h));
-        lane.ys.resize(static_cast<size_t>(h));
-        lane.values.resize(static_cast<size_t>(h));
-    }
     // Locals, so that the writes below need not be feared to change them.
     const auto width = static_cast<uint32_t>(r.width()), height = static_cast<uint32_t>(r.height());
     const int32_t left = r.left, top = r.top;
@@ -153,6 +151,11 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
             if (lane.j0 >= lane.j1) continue;
             const double di = i - turn.cx;
             const int32_t n = lane.j1 - lane.j0;
+            if (lane.xs.size() < static_cast<size_t>(n)) {
+                lane.xs.resize(static_cast<size_t>(n));
+                lane.ys.resize(static_cast<size_t>(n));
+                lane.values.resize(static_cast<size_t>(n));
+            }
             turned_places(di * turn.c, di * turn.s, turn.s, turn.c, turn.cx, turn.cy, lane.j0, n, lane.xs.data(),
                           lane.ys.data());
             first = std::min<int64_t>(first, lane.j0 + int64_t{kLag} * k);
