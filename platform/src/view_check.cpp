@@ -60,15 +60,19 @@ bool release_checked_view(HDC dc, bool changed) {
         c.dcs.erase(d);
         c.changed = c.changed || changed;
         if (!c.dcs.empty()) return true;
+        // Out of the list first: the host, told of the change, may take
+        // views of its own.
+        const std::unique_ptr<CheckedCopy> done = std::move(*it);
+        copies.erase(it);
         // Written back only if the surface still holds the same pixels.
         Target t;
-        if (c.changed && resolve(dc, t) && t.buffer && t.buffer->pixels == c.block) {
-            for (int32_t y = 0; y < c.height; ++y)
-                std::memcpy(t.buffer->row(y), c.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(c.stride),
-                            static_cast<size_t>(c.width) * 4);
+        if (done->changed && resolve(dc, t) && t.buffer && t.buffer->pixels == done->block) {
+            for (int32_t y = 0; y < done->height; ++y)
+                std::memcpy(t.buffer->row(y),
+                            done->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(done->stride),
+                            static_cast<size_t>(done->width) * 4);
             notify_changed(t);
         }
-        copies.erase(it);
         return true;
     }
     return false;
