@@ -69,7 +69,8 @@ QString page(const std::vector<Made>& made, const QString& input) {
 
 bool write_text(const QString& path, const QString& text, QString& error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush() || !file.commit()) {
+        // (flush first: commit() misses a failure of the bytes it writes on closing)
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
         return false;
     }

@@ -99,6 +99,17 @@ bool save_picture(const QImage& picture, const QString& path, QString& error) {
         file.cancelWriting();
         return false;
     }
+    // QSaveFile::commit() does not see a failure of the last buffered bytes
+    // it writes on closing (the whole of a small picture): flush them first.
+    errno = 0;
+    if (!file.flush()) {
+        const int flush_errno = errno;
+        error = QStringLiteral("cannot write \"%1\": %2")
+                    .arg(path, flush_errno ? QString::fromLocal8Bit(std::strerror(flush_errno)).toLower()
+                                           : file.errorString().toLower());
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
         return false;

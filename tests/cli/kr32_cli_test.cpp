@@ -244,13 +244,20 @@ TEST_F(Kr32, NamesThatAreNotUtf8AreRefusedAndAFileSizeLimitIsAFailedWrite) {
     EXPECT_TRUE(named.err.startsWith("kr32: ") && named.err.contains("is not UTF-8")) << named.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.png"}) << "nothing written under another name";
 
-    QFile old(path("out.png"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the old file");
-    old.close();
-    const Result limited = shell(R"sh(ulimit -f 1; "$1" apply invert "$2" -o out.png)sh");
-    EXPECT_EQ(limited.code, 1) << "an exit, not SIGXFSZ";
-    EXPECT_EQ(limited.err, "kr32: cannot write \"out.png\": file too large\n");
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("the old file"));
+    // A picture larger than the file's buffer fails while it is encoded, a
+    // small one only when the buffer is written on closing.
+    for (const QString& input : {in, picture("small.png", 60, 40)}) {
+        QFile old(path("out.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old file");
+        old.close();
+        const Result limited =
+            shell(QStringLiteral(R"sh(ulimit -f 1; "$1" apply invert "%1" -o out.png)sh").arg(input));
+        SCOPED_TRACE(input.toStdString());
+        EXPECT_EQ(limited.code, 1) << "an exit, not SIGXFSZ";
+        EXPECT_EQ(limited.err.toStdString(), "kr32: cannot write \"out.png\": file too large\n");
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("the old file"));
+        old.close();
+    }
 }
