@@ -69,9 +69,39 @@ private:
     ScratchSurface surface_;
 };
 
-// Whether a frame drawn on [x, x + bw) x [y, y + bh) can change the destination.
-bool lands(const Rect& box, int32_t x, int32_t y, int32_t bw, int32_t bh) {
-    return !intersect(box, {x, y, x + bw, y + bh}).empty();
+// Where one frame draws: [x, x + w) x [y, y + h).
+struct Target {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// Runs frames first ... last: the pause before each, then draw(i, target)
+// for each frame whose target reaches the destination's box.
+//
+// Frames with no pause between them are only seen while they are drawn.
+// When more of them reach the destination than it is wide or high (a
+// picture far larger than its destination), an evenly spaced choice of that
+// many is drawn, the last always. Every mode's frames grow, each covering
+// the ones before it, so the destination ends as if all were drawn, and the
+// work follows the destination, not the picture's stated size.
+template <class Where, class Draw>
+void animate(HDC dest, int32_t first, int32_t last, int64_t wait, Where where, Draw draw) {
+    const Rect box = writable_rect(dest);
+    auto lands = [&](const Target& t) { return !intersect(box, {t.x, t.y, t.x + t.w, t.y + t.h}).empty(); };
+    const int64_t most = std::max<int64_t>({box.width(), box.height(), 1});
+    int64_t landing = 0;
+    if (wait <= 0)
+        for (int32_t i = first; i <= last; ++i) landing += lands(where(i));
+    const bool choose = landing > most;
+    int64_t k = 0;  // among the frames that land
+    for (int32_t i = first; i <= last; ++i) {
+        pause(wait);
+        const Target t = where(i);
+        if (!lands(t)) continue;
+        // One frame drawn in each of `most` equal runs of landing frames: its last.
+        const bool skipped = choose && k * most / landing == (k + 1) * most / landing;
+        ++k;
+        if (!skipped) draw(i, t);
+    }
 }
 
 // Modes 7 and 8 of KR2Spin squeeze the picture against one edge through a
@@ -138,18 +168,13 @@ KR32_EXPORT int32_t KR2Spin(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t S
         return 0;
     }
     const Rect box = writable_rect(hDestDC);
+    auto stretch = [&](int32_t, const Target& t) { copy.stretch(hDestDC, t.x, t.y, t.w, t.h); };
     switch (Num) {
         case 1:  // grows from a vertical line at the centre, one step short
-            for (int32_t i = 0; i < w / 2; ++i) {
-                pause(Speed);
-                if (lands(box, w / 2 - i, 0, 2 * i, h)) copy.stretch(hDestDC, w / 2 - i, 0, 2 * i, h);
-            }
+            animate(hDestDC, 0, w / 2 - 1, Speed, [&](int32_t i) { return Target{w / 2 - i, 0, 2 * i, h}; }, stretch);
             break;
         case 2:
-            for (int32_t i = 0; i < h / 2; ++i) {
-                pause(Speed);
-                if (lands(box, 0, h / 2 - i, w, 2 * i)) copy.stretch(hDestDC, 0, h / 2 - i, w, 2 * i);
-            }
+            animate(hDestDC, 0, h / 2 - 1, Speed, [&](int32_t i) { return Target{0, h / 2 - i, w, 2 * i}; }, stretch);
             break;
         case 3:    // pixel by pixel, one read and one write each: columns
         case 4: {  // left to right (3) or right to left (4), each top to bottom
@@ -184,36 +209,32 @@ KR32_EXPORT int32_t KR2Wipe(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t S
     if (!copy.ok()) return 0;
     const int32_t w = copy.w, h = copy.h;
     const int64_t wait = Num == 1 ? Speed : Speed / 3;
-    const Rect box = writable_rect(hDestDC);
     if (Num == 1) {
         // A centred window of the new picture grows, keeping proportions.
-        for (int32_t i = 10; i <= w; ++i) {
-            pause(wait);
-            const auto wh = static_cast<int32_t>(int64_t{h} * i / w);
-            const int32_t x = (w - i) / 2, y = (h - wh) / 2;
-            if (lands(box, x, y, i, wh)) copy.blit(hDestDC, x, y, i, wh, x, y);
-        }
+        animate(
+            hDestDC, 10, w, wait,
+            [&](int32_t i) {
+                const auto wh = static_cast<int32_t>(int64_t{h} * i / w);
+                return Target{(w - i) / 2, (h - wh) / 2, i, wh};
+            },
+            [&](int32_t, const Target& t) { copy.blit(hDestDC, t.x, t.y, t.w, t.h, t.x, t.y); });
         return 0;
     }
     const int32_t frames = Num == 2 || Num == 3 || Num == 6 || Num == 7 ? w : h;
-    for (int32_t i = 0; i <= frames; ++i) {
-        pause(wait);
-        // Each frame: where it lands, and for the slides where it reads.
-        int32_t x = 0, y = 0, fw = w, fh = h, sx = 0, sy = 0;
+    auto where = [&](int32_t i) {
         switch (Num) {
-            case 2: fw = i, sx = w - i; break;  // slides in from the left
-            case 3: x = w - i, fw = i; break;   // from the right
-            case 4: fh = i, sy = h - i; break;  // down from the top
-            case 5: y = h - i, fh = i; break;   // up from the bottom
-            case 6: fw = i; break;              // grows from the left edge
-            case 7: x = w - i, fw = i; break;   // from the right edge
-            case 8: fh = i; break;              // from the top
-            case 9: y = h - i, fh = i; break;   // from the bottom
+            case 2: case 6: return Target{0, 0, i, h};  // slides in from the left; grows from the left edge
+            case 3: case 7: return Target{w - i, 0, i, h};  // from the right
+            case 4: case 8: return Target{0, 0, w, i};      // down from the top; grows from the top
+            default: return Target{0, h - i, w, i};         // up from the bottom
         }
-        if (!lands(box, x, y, fw, fh)) continue;
-        if (Num <= 5) copy.blit(hDestDC, x, y, fw, fh, sx, sy);
-        else copy.stretch(hDestDC, x, y, fw, fh);
-    }
+    };
+    animate(hDestDC, 0, frames, wait, where, [&](int32_t i, const Target& t) {
+        if (Num == 2) copy.blit(hDestDC, t.x, t.y, t.w, t.h, w - i, 0);  // the copy's last i columns
+        else if (Num == 4) copy.blit(hDestDC, t.x, t.y, t.w, t.h, 0, h - i);  // its last i rows
+        else if (Num <= 5) copy.blit(hDestDC, t.x, t.y, t.w, t.h, 0, 0);
+        else copy.stretch(hDestDC, t.x, t.y, t.w, t.h);
+    });
     return 0;
 }
 
@@ -221,22 +242,23 @@ KR32_EXPORT int32_t KR2Explode(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_
                                int32_t Speed) {
     const Copy copy(hSrcDC, SrcWidth, SrcHeight);
     const int32_t w = low16(SrcWidth), h = low16(SrcHeight);
-    const Rect box = writable_rect(hDestDC);
-    // W - 9 frames in every mode; an unknown mode still pauses each time.
-    for (int32_t s = 10; s <= w; ++s) {
-        pause(Speed);
-        if (!copy.ok()) continue;
-        const auto sh = static_cast<int32_t>(int64_t{h} * s / w);
-        int32_t x = 0, y = 0, fw = w, fh = h;
-        switch (Num) {
-            case 1: x = (w - s) / 2, y = (h - sh) / 2, fw = s, fh = sh; break;  // from the centre
-            case 2: fw = s; break;                                               // from the left
-            case 3: x = w - s, fw = s; break;                                    // from the right
-            case 4: y = h - sh, fh = sh; break;                                  // from the bottom
-            case 5: fh = sh; break;                                              // from the top
-            default: continue;
-        }
-        if (lands(box, x, y, fw, fh)) copy.stretch(hDestDC, x, y, fw, fh);
+    // W - 9 frames in every mode; an unknown mode (or no copy) still pauses each time.
+    if (Num < 1 || Num > 5 || !copy.ok()) {
+        for (int32_t s = 10; s <= w; ++s) pause(Speed);
+        return 0;
     }
+    animate(
+        hDestDC, 10, w, Speed,
+        [&](int32_t s) {
+            const auto sh = static_cast<int32_t>(int64_t{h} * s / w);
+            switch (Num) {
+                case 1: return Target{(w - s) / 2, (h - sh) / 2, s, sh};  // from the centre
+                case 2: return Target{0, 0, s, h};                        // from the left
+                case 3: return Target{w - s, 0, s, h};                    // from the right
+                case 4: return Target{0, h - sh, w, sh};                  // from the bottom
+                default: return Target{0, 0, w, sh};                      // from the top
+            }
+        },
+        [&](int32_t, const Target& t) { copy.stretch(hDestDC, t.x, t.y, t.w, t.h); });
     return 0;
 }

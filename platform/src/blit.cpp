@@ -54,15 +54,19 @@ void apply_on_screen(int32_t x, int32_t y, int32_t w, int32_t h, const SourceBlo
     std::vector<HWND> touched;
     {
         std::lock_guard lock(state().mutex);
-        ScreenBlock where;
-        if (!locate_screen_block(x, y, w, h, where)) return;
+        ScreenRows where;
+        if (!locate_screen_rows(x, y, w, h, where)) return;
         for (int32_t i = 0; i < h; ++i) {
-            const uint32_t* s = block ? &block->at(sx, sy + i) : nullptr;
-            uint32_t* const* d = where.where.data() + static_cast<size_t>(i) * static_cast<size_t>(w);
-            for (int32_t j = 0; j < w; ++j) {
-                const uint32_t v = s ? s[j] : 0;
-                if (!d[j] || (s && v == CLR_INVALID)) continue;
-                *d[j] = op(v, *d[j]) & 0x00FFFFFF;
+            for (const ScreenSpan& span : where.rows[static_cast<size_t>(i)]) {
+                uint32_t* __restrict d = span.pixels;
+                const int32_t n = span.x1 - span.x0;
+                if (!block) {
+                    for (int32_t j = 0; j < n; ++j) d[j] = op(0, d[j]) & 0x00FFFFFF;
+                    continue;
+                }
+                const uint32_t* s = &block->at(sx + (span.x0 - x), sy + i);
+                for (int32_t j = 0; j < n; ++j)
+                    if (s[j] != CLR_INVALID) d[j] = op(s[j], d[j]) & 0x00FFFFFF;
             }
         }
         touched = std::move(where.windows);
@@ -514,25 +518,27 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
     SourceBlock block;
     if (!snapshot(src, left, top, right, bottom, block)) return 0;
 
-    // On the screen each pixel is written where it lives, under one lock.
+    // On the screen each row is made aside and written where it lives, under one lock.
     std::unique_lock<std::recursive_mutex> screen_lock;
-    ScreenBlock on_screen;
+    ScreenRows on_screen;
+    std::vector<uint32_t> line;  // the screen row's values, CLR_INVALID where none
     if (dest.type == Target::Type::Screen) {
         screen_lock = std::unique_lock(state().mutex);
         const int32_t x0 = std::min(cols.front().dest, cols.back().dest), x1 = std::max(cols.front().dest, cols.back().dest);
         const int32_t y0 = std::min(rows.front().dest, rows.back().dest), y1 = std::max(rows.front().dest, rows.back().dest);
-        if (!locate_screen_block(x0, y0, x1 - x0 + 1, y1 - y0 + 1, on_screen)) return 0;
+        if (!locate_screen_rows(x0, y0, x1 - x0 + 1, y1 - y0 + 1, on_screen)) return 0;
+        try {
+            line.resize(static_cast<size_t>(on_screen.width));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
     auto put = [&](int32_t x, int32_t y, uint32_t value) {
-        if (!screen_lock) {
-            update_pixel(dest, x, y, [&](uint32_t) { return value; });
-            return;
-        }
-        uint32_t* at = on_screen.where[static_cast<size_t>(y - on_screen.top) * static_cast<size_t>(on_screen.width) +
-                                       static_cast<size_t>(x - on_screen.left)];
-        if (at) *at = value & 0x00FFFFFF;
+        if (!screen_lock) update_pixel(dest, x, y, [&](uint32_t) { return value; });
+        else line[static_cast<size_t>(x - on_screen.left)] = value & 0x00FFFFFF;
     };
     for (const AxisEntry& r : rows) {
+        if (screen_lock) std::fill(line.begin(), line.end(), CLR_INVALID);
         for (const AxisEntry& c : cols) {
             // BLACKONWHITE keeps dark detail by ANDing every source pixel
             // that lands here, WHITEONBLACK ORs them, COLORONCOLOR takes the first.
@@ -553,6 +559,13 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                 }
             }
             if (any) put(c.dest, r.dest, value);
+        }
+        if (screen_lock) {
+            for (const ScreenSpan& span : on_screen.rows[static_cast<size_t>(r.dest - on_screen.top)])
+                for (int32_t x = span.x0; x < span.x1; ++x) {
+                    const uint32_t v = line[static_cast<size_t>(x - on_screen.left)];
+                    if (v != CLR_INVALID) span.pixels[x - span.x0] = v;
+                }
         }
     }
     if (screen_lock) {

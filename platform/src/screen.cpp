@@ -5,21 +5,33 @@
 
 namespace kr32::platform {
 
-bool locate_screen_block(int32_t left, int32_t top, int32_t width, int32_t height, ScreenBlock& out) {
+bool locate_screen_rows(int32_t left, int32_t top, int32_t width, int32_t height, ScreenRows& out) {
     out.left = left, out.top = top, out.width = width, out.height = height;
     out.windows.clear();
+    std::vector<ScreenSpan> cut;
     try {
-        out.where.assign(static_cast<size_t>(width) * static_cast<size_t>(height), nullptr);
+        out.rows.assign(static_cast<size_t>(std::max(height, 0)), {});
+        // Layers come bottom up: each span takes its columns from the spans below it.
+        for_each_screen_span(left, top, width, height, [&](int64_t y, int64_t x0, int64_t x1, uint32_t* pixels, HWND window) {
+            std::vector<ScreenSpan>& row = out.rows[static_cast<size_t>(y - top)];
+            cut.clear();
+            for (const ScreenSpan& s : row) {
+                if (s.x1 <= x0 || s.x0 >= x1) {
+                    cut.push_back(s);
+                    continue;
+                }
+                if (s.x0 < x0) cut.push_back({s.x0, static_cast<int32_t>(x0), s.pixels});
+                if (s.x1 > x1) cut.push_back({static_cast<int32_t>(x1), s.x1, s.pixels + (x1 - s.x0)});
+            }
+            cut.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(x1), pixels});
+            std::sort(cut.begin(), cut.end(), [](const ScreenSpan& a, const ScreenSpan& b) { return a.x0 < b.x0; });
+            row.swap(cut);
+            if (window && std::find(out.windows.begin(), out.windows.end(), window) == out.windows.end())
+                out.windows.push_back(window);
+        });
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for_each_screen_span(left, top, width, height, [&](int64_t y, int64_t x0, int64_t x1, uint32_t* pixels, HWND window) {
-        uint32_t** at = out.where.data() + static_cast<size_t>(y - top) * static_cast<size_t>(width) +
-                        static_cast<size_t>(x0 - left);
-        for (int64_t x = x0; x < x1; ++x) *at++ = pixels++;
-        if (window && std::find(out.windows.begin(), out.windows.end(), window) == out.windows.end())
-            out.windows.push_back(window);
-    });
     return true;
 }
 
@@ -44,14 +56,15 @@ void write_back(const ScreenView& v) {
     std::vector<HWND> touched;
     {
         std::lock_guard lock(state().mutex);
-        ScreenBlock row;
+        ScreenRows row;
         for (int32_t y = 0; y < v.height; ++y) {
             const uint32_t* now = v.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(v.width);
             const uint32_t* was = v.composed.data() + static_cast<size_t>(y) * static_cast<size_t>(v.width);
             if (std::equal(now, now + v.width, was)) continue;
-            if (!locate_screen_block(0, y, v.width, 1, row)) return;
-            for (int32_t x = 0; x < v.width; ++x)
-                if (now[x] != was[x] && row.where[static_cast<size_t>(x)]) *row.where[static_cast<size_t>(x)] = now[x];
+            if (!locate_screen_rows(0, y, v.width, 1, row)) return;
+            for (const ScreenSpan& s : row.rows[0])
+                for (int32_t x = s.x0; x < s.x1; ++x)
+                    if (now[x] != was[x]) s.pixels[x - s.x0] = now[x];
             for (HWND w : row.windows)
                 if (std::find(touched.begin(), touched.end(), w) == touched.end()) touched.push_back(w);
         }

@@ -46,14 +46,19 @@ void for_each_screen_span(int64_t left, int64_t top, int64_t w, int64_t h, F f) 
     }
 }
 
-// Where each pixel of a screen block lives (null off the screen), row by
-// row, and the windows among them. Call with the mutex held.
-struct ScreenBlock {
+// Where the pixels of a screen block live: for each row, the spans of the
+// topmost layer at each point, left to right, and the windows among them.
+// Points off the screen are in no span. Call with the mutex held.
+struct ScreenSpan {
+    int32_t x0, x1;    // screen columns [x0, x1)
+    uint32_t* pixels;  // the layer's pixel for column x0
+};
+struct ScreenRows {
     int32_t left = 0, top = 0, width = 0, height = 0;
-    std::vector<uint32_t*> where;
+    std::vector<std::vector<ScreenSpan>> rows;  // rows[y - top]
     std::vector<HWND> windows;
 };
-bool locate_screen_block(int32_t left, int32_t top, int32_t width, int32_t height, ScreenBlock& out);
+bool locate_screen_rows(int32_t left, int32_t top, int32_t width, int32_t height, ScreenRows& out);
 
 // Tells each window once that its pixels changed (without the mutex held).
 void notify_windows(const std::vector<HWND>& windows);

@@ -46,8 +46,12 @@ TEST(HostileHandles, EveryExportReturnsZeroAndWritesOnlyItsDestination) {
         int32_t result = -1;
         std::thread([&] { result = c.call->call(h); }).join();  // each on a fresh thread, as a new caller
         EXPECT_EQ(result, 0);
-        if (src_read_only) EXPECT_EQ(pixels_of(handles.src()), src_before);
-        if (second_read_only) EXPECT_EQ(pixels_of(handles.second()), second_before);
+        if (src_read_only) {
+            EXPECT_EQ(pixels_of(handles.src()), src_before);
+        }
+        if (second_read_only) {
+            EXPECT_EQ(pixels_of(handles.second()), second_before);
+        }
         ++run;
     }
     EXPECT_GT(run, 1000);

@@ -180,3 +180,54 @@ TEST(Transitions, AHostSeesEveryFrameOfAWindow) {
     ReleaseDC(window, dc);
     DestroyHostWindow(window);
 }
+
+// A picture stated far larger than the window it is drawn on: frames with no
+// pause between them are thinned to as many as the window is wide or high,
+// the destination ends as if every frame were drawn, and paused frames are
+// all drawn.
+TEST(Transitions, AStatedSizeFarBeyondTheDestinationDrawsFramesByTheDestination) {
+    const int32_t W = 3000, H = 1000;
+    Picture src(30, 10);
+    src.randomise(12);
+    // The block the frames read: the source, black beyond it.
+    Picture block(W, H);
+    block.fill(0);
+    BitBlt(block.dc(), 0, 0, 30, 10, src.dc(), 0, 0, SRCCOPY);
+    struct Case {
+        Transition t;
+        int32_t num;
+        int32_t x, y, w, h;  // where the last frame draws the whole block
+    } cases[] = {{KR2Spin, 1, 1, 0, W - 2, H}, {KR2Explode, 1, 0, 0, W, H}, {KR2Wipe, 6, 0, 0, W, H}};
+    for (const Case& c : cases) {
+        Picture expect(30, 10);
+        expect.fill(0x777777);
+        StretchBlt(expect.dc(), c.x, c.y, c.w, c.h, block.dc(), 0, 0, W, H, SRCCOPY);
+        for (int32_t speed : {0, 3}) {
+            HWND window = CreateHostWindow(0, 0, 30, 10);
+            HDC dc = GetDC(window);
+            Picture grey(30, 10);
+            grey.fill(0x777777);
+            BitBlt(dc, 0, 0, 30, 10, grey.dc(), 0, 0, SRCCOPY);
+            int changes = 0;
+            SetWindowChangeListener(
+                [](HWND, int32_t what, void* n) { *static_cast<int*>(n) += what == WINDOW_CHANGED_PIXELS; }, &changes);
+            {
+                Pauses pauses;
+                c.t(dc, src.dc(), W, H, c.num, speed);
+            }
+            SetWindowChangeListener(nullptr, nullptr);
+            std::vector<uint32_t> got;
+            for (int32_t y = 0; y < 10; ++y)
+                for (int32_t x = 0; x < 30; ++x) got.push_back(GetPixel(dc, x, y));
+            EXPECT_EQ(got, expect.pixels()) << c.num << " speed " << speed;
+            // Two drawing operations a frame (the black beyond the source, then the picture).
+            if (speed == 0) {
+                EXPECT_LE(changes, 2 * 30) << c.num;
+            } else if (c.t == KR2Wipe) {
+                EXPECT_EQ(changes, 2 * W) << "every frame that lands";
+            }
+            ReleaseDC(window, dc);
+            DestroyHostWindow(window);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kr32_platform.h"
+#include "support/surface.h"
 
 namespace {
 
@@ -269,6 +270,59 @@ TEST_F(Window, ABlockOfTheScreenIsWhatEachOfItsPixelsShows) {
     SelectObject(copy, old);
     DeleteDC(copy);
     DeleteObject(bitmap);
+    ReleaseDC(0, screen);
+    for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
+}
+
+TEST_F(Window, AWriteOnTheScreenLandsInWhateverShowsEachPixel) {
+    // The fixture's window, a shaped one over it, a hidden one and one partly
+    // off the left edge; each transfer writes a block across all of them.
+    HWND shaped = CreateHostWindow(105, 52, 12, 9);
+    HWND hidden = CreateHostWindow(100, 50, 30, 30);
+    HWND left = CreateHostWindow(-4, 0, 8, 8);
+    SetWindowRgn(shaped, CreateEllipticRgn(0, 0, 12, 9), 1);
+    ShowHostWindow(hidden, 0);
+    kr32::test::Picture source(40, 70);
+    source.randomise(9);
+    struct Transfer {
+        const char* name;
+        void (*draw)(HDC dest, int32_t x, int32_t y, HDC src);
+    } transfers[] = {
+        {"copy", [](HDC d, int32_t x, int32_t y, HDC s) { BitBlt(d, x, y, 40, 70, s, 0, 0, SRCCOPY); }},
+        {"xor", [](HDC d, int32_t x, int32_t y, HDC s) { BitBlt(d, x, y, 40, 70, s, 0, 0, SRCINVERT); }},
+        {"invert", [](HDC d, int32_t x, int32_t y, HDC) { BitBlt(d, x, y, 40, 70, 0, 0, 0, DSTINVERT); }},
+        {"enlarge", [](HDC d, int32_t x, int32_t y, HDC s) { StretchBlt(d, x, y, 40, 70, s, 3, 5, 13, 29, SRCCOPY); }},
+        {"shrink", [](HDC d, int32_t x, int32_t y, HDC s) { StretchBlt(d, x - 2, y, -40, 70, s, 0, 0, 40, 70, SRCCOPY); }},
+    };
+    HDC screen = GetDC(0), hidden_dc = GetDC(hidden), window_dc = GetDC(window);
+    const int32_t X = 92, Y = 40;  // the block's place on the screen, over the windows
+    for (const Transfer& t : transfers) {
+        uint32_t colour = 7;
+        for (HWND w : {window, shaped, hidden, left}) {
+            HDC dc = GetDC(w);
+            for (int32_t y = 0; y < 30; ++y)
+                for (int32_t x = 0; x < 30; ++x) SetPixelV(dc, x, y, colour++ * 2654435761u & 0xFFFFFF);
+            ReleaseDC(w, dc);
+        }
+        // What the screen shows around the block, and the same transfer made on
+        // a plain copy of it.
+        kr32::test::Picture expect(140, 110);
+        BitBlt(expect.dc(), 0, 0, 140, 110, screen, 0, 0, SRCCOPY);
+        t.draw(expect.dc(), X, Y, source.dc());
+        const COLORREF hidden_pixel = GetPixel(hidden_dc, 5, 5), covered_pixel = GetPixel(window_dc, 11, 6);
+        t.draw(screen, X, Y, source.dc());
+        for (int32_t y = 0; y < 110; ++y)
+            for (int32_t x = 0; x < 140; ++x) ASSERT_EQ(GetPixel(screen, x, y), expect.at(x, y)) << t.name << " " << x << "," << y;
+        EXPECT_EQ(GetPixel(hidden_dc, 5, 5), hidden_pixel) << t.name << ": a hidden window is not drawn on";
+        EXPECT_EQ(GetPixel(window_dc, 11, 6), covered_pixel) << t.name << ": nor a window where another covers it";
+        // Under the shaped window's corner the fixture's window shows again once
+        // the shaped one is hidden: written neither by the block nor through it.
+        ShowHostWindow(shaped, 0);
+        EXPECT_EQ(GetPixel(screen, 105, 52), expect.at(105, 52)) << t.name << ": the corner cut away was written where it shows";
+        ShowHostWindow(shaped, 1);
+    }
+    ReleaseDC(window, window_dc);
+    ReleaseDC(hidden, hidden_dc);
     ReleaseDC(0, screen);
     for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
 }
