@@ -157,11 +157,16 @@ void and_all_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh,
     // (one residue class each), as and_over_tiles walks them.
     std::vector<uint32_t> across;
     std::vector<uint8_t> has_across;
-    // Per bitmap row: the AND along x for every destination column.
-    const size_t rows = static_cast<size_t>(hi_y - lo_y);
+    // Per bitmap row: the AND along x for every destination column. A tile
+    // puts bitmap row y - BH * j on row y, never a row below it, so only the
+    // rows above the destination's bottom are needed: no more rows than the
+    // destination has.
+    const int32_t rows_end = std::min(hi_y, dc.bottom);
+    if (rows_end <= lo_y) return;
+    const size_t rows = static_cast<size_t>(rows_end - lo_y);
     std::vector<uint32_t> along_x(rows * columns.size());
     std::vector<uint8_t> column_covered;
-    for (int32_t row = lo_y; row < hi_y; ++row) {
+    for (int32_t row = lo_y; row < rows_end; ++row) {
         const uint32_t* source = b.row(row);
         and_over_tiles(
             columns, bw, dw / bw, lo_x, hi_x, [source](int32_t a) { return source[a]; }, across, column_covered);
@@ -175,7 +180,7 @@ void and_all_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh,
     for (size_t c = 0; c < columns.size(); ++c) {
         if (!column_covered[c]) continue;
         and_over_tiles(
-            dest_rows, bh, dh / bh, lo_y, hi_y,
+            dest_rows, bh, dh / bh, lo_y, rows_end,
             [&](int32_t row) { return along_x[static_cast<size_t>(row - lo_y) * columns.size() + c]; }, down,
             row_covered);
         for (size_t i = 0; i < dest_rows.size(); ++i)

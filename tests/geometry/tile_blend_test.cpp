@@ -36,18 +36,24 @@ TEST(Tile, TextureAndsTheBitmapIn) {
 }
 
 TEST(Tile, ShortcutMatchesTheBlockCopies) {
-    // With a bitmap surface of exactly the tile size the result is computed
-    // directly; the reference path makes every block copy.
+    // The result is computed directly; the reference path makes every block
+    // copy. Bitmaps of exactly the tile size, and bitmaps larger than the
+    // tile steps, wider or taller than the destination.
+    struct Case {
+        int32_t bmp_w, bmp_h, step_w, step_h, dest_w, dest_h;
+    } cases[] = {{13, 7, 13, 7, 45, 30}, {1, 1, 1, 1, 45, 30}, {40, 3, 40, 3, 45, 30}, {64, 64, 64, 64, 45, 30},
+                 {13, 50, 13, 7, 45, 60}, {90, 9, 11, 4, 80, 30}};
     for (bool texture : {false, true}) {
-        for (auto [bw, bh] : {std::pair{13, 7}, {1, 1}, {40, 3}, {64, 64}}) {
-            SCOPED_TRACE(testing::Message() << bw << "x" << bh << (texture ? " texture" : ""));
-            Picture bmp(bw, bh), fast(50, 33), slow(50, 33);
-            bmp.randomise(uint32_t(bw * bh));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.bmp_w << "x" << c.bmp_h << " by " << c.step_w << "x" << c.step_h
+                                            << (texture ? " texture" : ""));
+            Picture bmp(c.bmp_w, c.bmp_h), fast(50, 33), slow(50, 33);
+            bmp.randomise(uint32_t(c.bmp_w * c.bmp_h));
             fast.randomise(8);
             slow.randomise(8);
             auto run = [&](Picture& p) {
-                if (texture) KR2Texture(p.dc(), 45, 30, bmp.dc(), bw, bh);
-                else KR2TileBmp(p.dc(), 45, 30, bmp.dc(), bw, bh);
+                if (texture) KR2Texture(p.dc(), c.dest_w, c.dest_h, bmp.dc(), c.step_w, c.step_h);
+                else KR2TileBmp(p.dc(), c.dest_w, c.dest_h, bmp.dc(), c.step_w, c.step_h);
             };
             run(fast);
             kr32::test::on_reference_path([&] { run(slow); });
