@@ -99,6 +99,11 @@ void register_hostile_calls() {
     add("KR2Flip(p8000, 0, 0, p8000, 8000, 8000, 1, 1)", [] { KR2Flip(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 1, 1); });
     add("KR2Outline(p8000, 0, 0, p8000, 8000, 8000, 4)", [] { KR2Outline(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 4); });
     add("KR2GreyScale(p8000, 0, 0, p8000, 8000, 8000, 4)", [] { KR2GreyScale(p8000.dc, 0, 0, p8000.dc, 8000, 8000, 4); });
+    // A long bitmap across a long destination: the work follows the pixels
+    // of both, not their sides multiplied.
+    static Large row65535(65535, 1), column65535(2, 65535);
+    add("KR2Texture(row65535, 65535, 65535, column65535, 1, 1)",
+        [] { KR2Texture(row65535.dc, 65535, 65535, column65535.dc, 1, 1); });
     add("KR2Stretch(dc16, dc16, 2, -14, 1, 5.9)", [] { KR2Stretch(s.dc, s.dc, 2, -14, 1, 5.9); });
     add("KR2Zoom(dc16, dc16, 65535, 65535, 30000)", [] { KR2Zoom(s.dc, s.dc, 65535, 65535, 30000); });
 

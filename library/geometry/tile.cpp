@@ -241,31 +241,108 @@ void copy_tiles_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles& a
 }
 
 // KR2Texture in place: every tile ANDs the block, as the earlier tiles left
-// it, into its place, tile by tile at memory speed. Within a tile the rows
-// go bottom to top, each source row taken aside first, so every pixel is
-// read before the tile writes it. Tiles that start beyond the clip are
-// left out.
-void and_tiles_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles& ay) {
+// it, into its place. ANDing only takes bits away, so a pixel ends as the
+// AND of every pixel from which a chain of tiles, in their order, carries a
+// value to it. Along each axis the tiles move a pixel by whole steps, so
+// only pixels of its residue class (mod the steps) reach it; in step units
+// the block is [0, U) x [0, V) for a class and the tiles [0, Lx] x [0, Ly],
+// with U <= Lx + 1 and V <= Ly + 1 (the block is at most DW x DH).
+//
+// A pixel q of the block takes every block pixel r <= q of its class: the
+// single tile q - r does. A pixel beyond the block (never read) takes the
+// block pixels r <= q whose offset q - r is the sum of tiles in their order,
+// the last of them reading inside the block. That is every block pixel
+// r <= q, except for the tile counts 1 and 2: no ordered tiles along x
+// alone add up to 2 Lx when Lx is 1 or 2 (nor along y to 2 Ly), and the
+// one block pixel at that offset is left out. So each pixel takes the AND
+// over a corner of its class's block: prefix ANDs, pixel by pixel.
+void prefix_ands(const SurfaceView& d, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t sx, int32_t sy,
+                 int32_t a, int32_t b, std::vector<uint32_t>& out) {
+    const auto w = static_cast<size_t>(x1 - x0);
+    out.assign(w * static_cast<size_t>(y1 - y0), ~0u);
+    // A pixel's step index in its class: how many steps lie between it and the block's edge.
+    const int64_t ax = x0 + int64_t{sx} * a, by = y0 + int64_t{sy} * b;
+    for (int32_t y = y0; y < y1; ++y) {
+        if (y < by) continue;
+        const uint32_t* in = d.row(y);
+        uint32_t* row = out.data() + static_cast<size_t>(y - y0) * w;
+        const uint32_t* up = y - sy >= by ? row - static_cast<size_t>(sy) * w : nullptr;
+        for (int32_t x = static_cast<int32_t>(std::max<int64_t>(x0, ax)); x < x1; ++x) {
+            uint32_t v = in[x];
+            if (x - sx >= ax) v &= row[x - x0 - sx];
+            if (up) v &= up[x - x0];
+            row[x - x0] = v;
+        }
+    }
+}
+
+// Along one axis, for each clip position: the last block position of its
+// class at or before it, and how many steps beyond the block it lies (-1:
+// no tile reaches it).
+struct AxisReach {
+    std::vector<int32_t> last;   // block position
+    std::vector<int32_t> beyond;  // steps past `last`, at most the last tile
+    std::vector<uint8_t> first_at_last_tile;  // the class's first block position lies the last tile's steps before `last`
+};
+
+AxisReach reach_along(int32_t clip_lo, int32_t clip_hi, int32_t lo, int32_t hi, int32_t step, int64_t last_tile) {
+    AxisReach r;
+    const auto n = static_cast<size_t>(clip_hi - clip_lo);
+    r.last.assign(n, 0);
+    r.beyond.assign(n, -1);
+    r.first_at_last_tile.assign(n, 0);
+    for (int32_t x = clip_lo; x < clip_hi; ++x) {
+        if (x < lo) continue;
+        const int64_t steps = x < hi ? 0 : (int64_t{x} - hi + step) / step;  // steps back into the block
+        const int64_t last = x - int64_t{step} * steps;
+        if (last < lo || steps > last_tile) continue;
+        const size_t k = static_cast<size_t>(x - clip_lo);
+        r.last[k] = static_cast<int32_t>(last);
+        r.beyond[k] = static_cast<int32_t>(steps);
+        r.first_at_last_tile[k] = last - int64_t{step} * last_tile >= lo;
+    }
+    return r;
+}
+
+void and_tiles_in_place(SurfaceView& d, AxisTiles ax, AxisTiles ay) {
     const Rect c = d.clip();
     if (c.empty() || ax.lo >= ax.hi || ay.lo >= ay.hi) return;
-    std::vector<uint32_t> source(static_cast<size_t>(ax.hi - ax.lo));
-    for (int64_t i = 0; i <= ax.last_tile; ++i) {
-        const int64_t ox = int64_t{ax.step} * i;
-        if (ax.lo + ox >= c.right) break;
-        const auto x0 = static_cast<int32_t>(std::max<int64_t>(ax.lo + ox, c.left));
-        const auto x1 = static_cast<int32_t>(std::min<int64_t>(ax.hi + ox, c.right));
-        for (int64_t j = 0; j <= ay.last_tile; ++j) {
-            const int64_t oy = int64_t{ay.step} * j;
-            if (ay.lo + oy >= c.bottom) break;
-            if (i == 0 && j == 0) continue;  // the block ANDed with itself
-            const auto y0 = static_cast<int32_t>(std::max<int64_t>(ay.lo + oy, c.top));
-            const auto y1 = static_cast<int32_t>(std::min<int64_t>(ay.hi + oy, c.bottom));
-            const auto n = static_cast<size_t>(x1 - x0);
-            for (int32_t y = y1 - 1; y >= y0; --y) {
-                const uint32_t* in = d.row(static_cast<int32_t>(y - oy)) + (x0 - ox);
-                std::copy_n(in, n, source.data());
-                and_row(d.row(y) + x0, source.data(), n);
+    // With one tile along an axis, nothing moves along it: each position is
+    // its own class.
+    if (ax.last_tile == 0) ax.step = ax.hi - ax.lo;
+    if (ay.last_tile == 0) ay.step = ay.hi - ay.lo;
+    const int32_t x0 = ax.lo, x1 = ax.hi, y0 = ay.lo, y1 = ay.hi, sx = ax.step, sy = ay.step;
+    const int64_t lx = ax.last_tile, ly = ay.last_tile;
+    const AxisReach across = reach_along(c.left, c.right, x0, x1, sx, lx);
+    const AxisReach down = reach_along(c.top, c.bottom, y0, y1, sy, ly);
+    std::vector<uint32_t> corner, from_second_column, from_second_row;
+    prefix_ands(d, x0, x1, y0, y1, sx, sy, 0, 0, corner);
+    const bool short_x = lx == 1 || lx == 2, short_y = ly == 1 || ly == 2;
+    if (short_x) prefix_ands(d, x0, x1, y0, y1, sx, sy, 1, 0, from_second_column);
+    if (short_y) prefix_ands(d, x0, x1, y0, y1, sx, sy, 0, 1, from_second_row);
+    const auto w = static_cast<size_t>(x1 - x0);
+    auto at = [&](const std::vector<uint32_t>& t, int32_t x, int32_t y) {
+        return x < x0 || y < y0 ? ~0u : t[static_cast<size_t>(y - y0) * w + static_cast<size_t>(x - x0)];
+    };
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        const size_t ky = static_cast<size_t>(y - c.top);
+        if (down.beyond[ky] < 0) continue;
+        const int32_t by = down.last[ky];
+        uint32_t* out = d.row(y);
+        for (int32_t x = c.left; x < c.right; ++x) {
+            const size_t kx = static_cast<size_t>(x - c.left);
+            if (across.beyond[kx] < 0) continue;
+            const int32_t bx = across.last[kx];
+            uint32_t v;
+            if (short_x && down.beyond[ky] == 0 && across.beyond[kx] == lx && across.first_at_last_tile[kx]) {
+                // 2 Lx steps along x from the class's first column on this row: left out.
+                v = at(corner, bx, by - sy) & at(from_second_column, bx, by);
+            } else if (short_y && across.beyond[kx] == 0 && down.beyond[ky] == ly && down.first_at_last_tile[ky]) {
+                v = at(corner, bx - sx, by) & at(from_second_row, bx, by);
+            } else {
+                v = at(corner, bx, by);
             }
+            out[x] &= v;
         }
     }
     d.mark_changed();
@@ -294,7 +371,7 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
     const bool exact = fast_path(d, b) && bw > 0 && bh > 0 && bc.left == 0 && bc.top == 0 && bc.right == bw &&
                        bc.bottom == bh && d.row(0) != b.row(0);
     if (fast_path(d, b) && d.row(0) == b.row(0)) {
-        AxisTiles ax, ay;
+        AxisTiles ax{}, ay{};
         if (!axis_in_place(dw, bw, d.clip(), true, ax) || !axis_in_place(dh, bh, d.clip(), false, ay)) return;
         if (rop == SRCCOPY)
             copy_tiles_in_place(d, ax, ay);

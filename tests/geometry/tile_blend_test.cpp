@@ -1,6 +1,9 @@
 // KR2TileBmp, KR2Texture, KR2Blend and KR2Mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "korel32.h"
 #include "support/effects.h"
 
@@ -59,6 +62,30 @@ TEST(Tile, ShortcutMatchesTheBlockCopies) {
             kr32::test::on_reference_path([&] { run(slow); });
             ASSERT_EQ(fast.pixels(), slow.pixels());
         }
+    }
+}
+
+TEST(Tile, InPlaceMatchesTheBlockCopies) {
+    // The bitmap is the destination: each tile reads what the tiles before
+    // it left. Steps of one to four tiles and many, blocks smaller and larger
+    // than the surface, on a 40 x 30 surface.
+    std::mt19937 rng(5);
+    for (int k = 0; k < 400; ++k) {
+        const bool texture = k % 2 == 0;
+        const int32_t dw = int32_t(rng() % 50), dh = int32_t(rng() % 40);
+        const int32_t bw = k % 5 == 0 ? std::max(1, dw / int32_t(1 + rng() % 3)) : int32_t(1 + rng() % 12);
+        const int32_t bh = k % 7 == 0 ? std::max(1, dh / int32_t(1 + rng() % 3)) : int32_t(1 + rng() % 12);
+        SCOPED_TRACE(testing::Message() << (texture ? "texture " : "tile ") << dw << "x" << dh << " by " << bw << "x" << bh);
+        Picture fast(40, 30), slow(40, 30);
+        fast.randomise(uint32_t(k));
+        slow.randomise(uint32_t(k));
+        auto run = [&](Picture& p) {
+            if (texture) KR2Texture(p.dc(), dw, dh, p.dc(), bw, bh);
+            else KR2TileBmp(p.dc(), dw, dh, p.dc(), bw, bh);
+        };
+        run(fast);
+        kr32::test::on_reference_path([&] { run(slow); });
+        ASSERT_EQ(fast.pixels(), slow.pixels());
     }
 }
 
