@@ -19,14 +19,6 @@ std::vector<uint32_t> pixels_of(HDC dc) {
     return out;
 }
 
-// The animations draw every frame on the screen: with sizes 65535 those
-// still take seconds there (frames times the screen), left to the benchmark.
-bool animation_on_the_screen(const HostileCase& c) {
-    const bool animation = c.call->name.starts_with("KR2Spin") || c.call->name.starts_with("KR2Wipe") ||
-                           c.call->name.starts_with("KR2Explode");
-    return animation && c.place == kDest && c.kind == HandleKind::Screen;
-}
-
 }  // namespace
 
 TEST(HostileHandles, EveryExportReturnsZeroAndWritesOnlyItsDestination) {
@@ -34,7 +26,6 @@ TEST(HostileHandles, EveryExportReturnsZeroAndWritesOnlyItsDestination) {
     HostileHandles handles;
     int run = 0;
     for (const HostileCase& c : hostile_cases(exports)) {
-        if (animation_on_the_screen(c)) continue;
         SCOPED_TRACE(c.name);
         handles.reset();
         const CallHandles h = handles.with(c.place, c.kind);

@@ -6,8 +6,9 @@
 //   kr32_fuzz [--seed S] [--calls N] [--first K] [--limit SECONDS] [--all]
 //   kr32_fuzz --seed S --first K --calls 1 --verbose     # replay case K
 //
-// By default it leaves out the animations drawn on the screen, which still
-// take seconds there with large sizes (--all takes them too).
+// By default it leaves out the animations drawn on the screen with a pause
+// between frames: every frame is drawn then, each over the whole screen, so
+// such a call lasts as long as its frames and pauses ask (--all takes them too).
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -145,7 +146,7 @@ struct Call {
     HDC dest = 0;
     HWND window = 0;  // KR2TrsptRgn's window, KR2ZSave's source window
     bool shapes_window = false;  // KR2TrsptRgn: the window's region, and so what its surface shows, may change
-    bool animation = false;
+    bool paused_animation = false;  // an animation with a pause between its frames
     std::function<int32_t()> run;
 };
 
@@ -189,7 +190,7 @@ Call make_call(int e, Draw& d) {
         const HDC s = d.dc();
         const int32_t w = d.integer(), hh = d.integer(), num = static_cast<int32_t>(1 + d.integer() % 10), speed = d.integer();
         c.text = std::string(name) + args({h(dest), h(s), n(w), n(hh), n(num), n(speed)});
-        c.animation = true;
+        c.paused_animation = speed > 0;
         c.run = [=] { return fn(dest, s, w, hh, num, speed); };
     };
     auto tiles = [&](const char* name, decltype(&KR2TileBmp) fn) {
@@ -408,7 +409,7 @@ int main(int argc, char** argv) {
         Draw draw(pool, s);
         const int e = static_cast<int>(std::mt19937_64(s)() % 54);
         const Call c = make_call(e, draw);
-        if (!all && c.animation && c.dest == pool.screen) {
+        if (!all && c.paused_animation && c.dest == pool.screen) {
             ++left_out;
             continue;
         }
@@ -444,7 +445,7 @@ int main(int argc, char** argv) {
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%" PRIu64 " calls (cases %" PRIu64 "..%" PRIu64 ", seed %" PRIu64 ") in %.1f s, %d failing", made, first,
                 first + calls - 1, seed, total, failures);
-    if (left_out) std::printf("; %" PRIu64 " animations on the screen left out (--all takes them)", left_out);
+    if (left_out) std::printf("; %" PRIu64 " paused animations on the screen left out (--all takes them)", left_out);
     std::printf("\nslowest:\n");
     for (const Slow& s : slowest) std::printf("  %8.1f ms  case %" PRIu64 ": %s\n", s.seconds * 1000, s.k, s.text.c_str());
     return failures ? 1 : 0;
