@@ -17,12 +17,21 @@ namespace {
 // of key pixels is removed when a pixel of another colour ends it; a run
 // still open at a row's end is dropped. `removed(left, right, y)` is told
 // of each removed run, in scan order.
+//
+// Positions off the surface read the invalid colour: where that is not the
+// key, no run starts there and a run ends at the first of them, so the scan
+// can keep to `readable` and the column just past it.
 template <class Read, class Removed>
-void scan_runs(int32_t w, int32_t h, uint32_t key, Read read, Removed removed) {
-    const int32_t last_row = std::min(h, 600), last_column = std::min(w, 800);
-    for (int32_t y = 0; y <= last_row; ++y) {
+void scan_runs(int32_t w, int32_t h, uint32_t key, const Rect& readable, Read read, Removed removed) {
+    int32_t first_row = 0, first_column = 0, last_row = std::min(h, 600), last_column = std::min(w, 800);
+    if (key != CLR_INVALID) {
+        first_row = std::max(readable.top, 0), first_column = std::max(readable.left, 0);
+        last_row = std::min(last_row, readable.bottom - 1);
+        last_column = std::min(last_column, readable.right);
+    }
+    for (int32_t y = first_row; y <= last_row; ++y) {
         int32_t start = -1;
-        for (int32_t x = 0; x <= last_column; ++x) {
+        for (int32_t x = first_column; x <= last_column; ++x) {
             if (read(x, y) == key) {
                 if (start < 0) start = x;
             } else if (start >= 0) {
@@ -55,7 +64,7 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
             shape = CreateRectRgn(0, 0, w, h);
             bool changed = false;
             scan_runs(
-                w, h, key, [dc](int32_t x, int32_t y) { return GetPixel(dc, x, y); },
+                w, h, key, writable_rect(dc), [dc](int32_t x, int32_t y) { return GetPixel(dc, x, y); },
                 [&](int32_t left, int32_t right, int32_t y) {
                     const HRGN run = CreateRectRgn(left, y, right, y + 1);
                     CombineRgn(shape, shape, run, RGN_DIFF);
@@ -81,7 +90,7 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
                 runs.clear();
             };
             scan_runs(
-                w, h, key, [&view](int32_t x, int32_t y) { return view.get(x, y); },
+                w, h, key, view.clip(), [&view](int32_t x, int32_t y) { return view.get(x, y); },
                 [&](int32_t left, int32_t right, int32_t y) {
                     if (y != row) take_row();
                     row = y;

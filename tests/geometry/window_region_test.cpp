@@ -122,6 +122,39 @@ TEST(TrsptRgn, FastScanMatchesTheRunByRunRegion) {
     EXPECT_EQ(KR2TrsptRgn(0xBAD, 10, 10, kKey, 2), 0);
 }
 
+TEST(TrsptRgn, StatedSizesBeyondAShapedWindowScanAsTheLiteralWalk) {
+    // A window cut to an ellipse, key runs reaching its edge, sizes 65535:
+    // the region is the stated rectangle less every run of the literal scan
+    // over rows 0..600 and columns 0..800, made here pixel by pixel.
+    std::mt19937 rng(11);
+    Shaped s(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (rng() % 3 == 0 || x > 30) SetPixelV(s.dc, x, y, kKey);
+    SetWindowRgn(s.window, CreateEllipticRgn(0, 0, 40, 30), 1);
+    HRGN expect = CreateRectRgn(0, 0, 65535, 65535);
+    for (int32_t y = 0; y <= 600; ++y) {
+        int32_t start = -1;
+        for (int32_t x = 0; x <= 800; ++x) {
+            if (GetPixel(s.dc, x, y) == kKey) {
+                if (start < 0) start = x;
+            } else if (start >= 0) {
+                HRGN run = CreateRectRgn(start, y, x, y + 1);
+                CombineRgn(expect, expect, run, RGN_DIFF);
+                DeleteObject(run);
+                start = -1;
+            }
+        }
+    }
+    for (bool reference : {false, true}) {
+        SetWindowRgn(s.window, CreateEllipticRgn(0, 0, 40, 30), 1);
+        if (reference) kr32::test::on_reference_path([&] { KR2TrsptRgn(s.window, 65535, 65535, kKey, 2); });
+        else KR2TrsptRgn(s.window, 65535, 65535, kKey, 2);
+        EXPECT_TRUE(s.region_is(expect)) << (reference ? "reference path" : "");
+    }
+    DeleteObject(expect);
+}
+
 TEST(ZSave, CopiesTheScreenAtTheClientPointsScreenPosition) {
     HWND window = CreateHostWindow(100, 50, 40, 30);
     HDC dc = GetDC(window);
