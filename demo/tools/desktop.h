@@ -9,8 +9,10 @@
 namespace kr32demo {
 
 // The desktop's text editor for `file` as a program and its arguments,
-// from the desktop entry that xdg-mime names for plain text; empty when
-// there is none.
+// from the desktop entry named for plain text (by xdg-mime, else by the
+// mimeapps.list files). An entry that runs in a terminal runs inside the
+// desktop's terminal emulator ($TERMINAL, else x-terminal-emulator). Empty
+// when there is no such entry, or it needs a terminal and there is none.
 QStringList text_editor_command(const QString& file);
 
 // Starts the program (no shell in between) and waits until it ends; false

@@ -51,8 +51,16 @@ void Form1::mnuA_Click(int Index) {
             const QString order = folder_ + QStringLiteral("/order.txt");
             const QStringList editor = text_editor_for(order);
             if (editor.isEmpty()) {
-                open_url(QUrl::fromLocalFile(order));  // no editor to wait for
+                // No editor to wait for (none, or one for a terminal and no
+                // terminal emulator): the desktop opens it, or the user is told.
+                const bool opened = open_url(QUrl::fromLocalFile(order));
                 showNormal();
+                if (!opened)
+                    show_message(this,
+                                 QStringLiteral("No program to edit text files was found.\r\nThe order form is the "
+                                                "file %1; open it with a text editor and print it.")
+                                     .arg(QDir::toNativeSeparators(order)),
+                                 QStringLiteral("Order"), QMessageBox::Information);
             } else {
                 Run_And_Wait(editor);
             }

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -236,6 +237,77 @@ private slots:
         form->mnuA[2]->trigger();
         QCOMPARE(opened_.back(), QUrl::fromLocalFile(folder_.path() + "/order.txt"));
         QVERIFY(!form->isMinimized());
+    }
+
+    void theOrderFormFindsTheDesktopsEditorAndItsTerminal() {
+        // A desktop of our own: a default for plain text in mimeapps.list,
+        // its entry, and a terminal emulator that is only a name on disk.
+        QTemporaryDir desktop;
+        QVERIFY(desktop.isValid());
+        const QString config = desktop.filePath("config"), data = desktop.filePath("data"),
+                      bin = desktop.filePath("bin");
+        for (const QString& dir : {config, data + "/applications", bin}) QVERIFY(QDir().mkpath(dir));
+        auto write = [](const QString& file, const QByteArray& text) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        QVERIFY(write(config + "/mimeapps.list", "[Default Applications]\ntext/plain=editor.desktop\n"));
+        const QString terminal = bin + "/a-terminal";
+        QVERIFY(write(terminal, "#!/bin/sh\n"));
+        QFile(terminal).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray saved[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_DIRS"),
+                                    qgetenv("XDG_DATA_DIRS"), qgetenv("TERMINAL"), qgetenv("PATH")};
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", desktop.filePath("none").toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", desktop.filePath("none").toLocal8Bit());
+        qputenv("PATH", bin.toLocal8Bit());  // no xdg-mime, no x-terminal-emulator
+        const QString order = folder_.path() + "/order.txt";
+
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        QStringList ran;
+        form->start_and_wait = [&](const QString& program, const QStringList& arguments) {
+            ran = QStringList{program} + arguments;
+            return true;
+        };
+        // A graphical editor runs as its entry says.
+        QVERIFY(write(data + "/applications/editor.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Editor\nExec=an-editor --new %F\n"));
+        form->mnuA[2]->trigger();
+        QCOMPARE(ran, (QStringList{"an-editor", "--new", order}));
+        // One for a terminal runs inside the desktop's terminal emulator, and is waited for there.
+        QVERIFY(write(data + "/applications/editor.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Vim\nExec=vim %F\nTerminal=true\n"));
+        qputenv("TERMINAL", "a-terminal");
+        ran.clear();
+        form->mnuA[2]->trigger();
+        QCOMPARE(ran, (QStringList{terminal, "-e", "vim", order}));
+        QVERIFY(!form->isMinimized());
+        // With no terminal emulator nothing waits: the desktop opens the form,
+        // and where it cannot, the user is told where the form is.
+        qunsetenv("TERMINAL");
+        ran.clear();
+        opened_.clear();
+        form->mnuA[2]->trigger();
+        QVERIFY(ran.isEmpty());
+        QCOMPARE(opened_.back(), QUrl::fromLocalFile(order));
+        QVERIFY(!form->isMinimized());
+        form->open_url = [](const QUrl&) { return false; };
+        {
+            MessageBoxAnswerer ok;
+            form->mnuA[2]->trigger();
+            QCOMPARE(ok.seen().size(), size_t{1});
+            QVERIFY(ok.seen()[0].text.contains(QDir::toNativeSeparators(order)));
+        }
+        QVERIFY(ran.isEmpty());
+        QVERIFY(!form->isMinimized());
+
+        const char* names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "TERMINAL", "PATH"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            if (saved[i].isNull()) qunsetenv(names[i]);
+            else qputenv(names[i], saved[i]);
+        }
     }
 
     void theAboutBoxAndItsLinks() {
