@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 #include <cmath>
@@ -461,6 +463,33 @@ private slots:
         MemorySurface screen_copy(origin.x + 41, origin.y + 29);
         zsave(screen_copy.dc(), form->Picture1->hWnd(), 0, 0, 41, 29);
         QCOMPARE(read_surface(screen_copy.dc(), origin.x, origin.y, 41, 29), picture);
+    }
+
+    void aPictureLargerThanTheScreenLosesNothing() {
+        // What lies beyond the screen's right and bottom edges is the
+        // picture's own, not what the screen cannot show.
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QImage big(screen.width() + 37, screen.height() + 23, QImage::Format_RGB32);
+        QRandomGenerator rng(3);
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, 0xFF000000u | (rng.generate() & 0xFFFFFF));
+        DemoFolder large(true, big);
+        auto form = large.start();
+        QVERIFY(form);
+        QCOMPARE(form->Picture1->size(), big.size());
+        int invert = 0;
+        while (QLatin1String(catalogue()[size_t(invert)].name) != QLatin1String("KR2Invert")) ++invert;
+        choose(*form, invert);
+        QTest::mouseClick(form->Picture1, Qt::LeftButton, {}, kInsertPoint);
+        QVERIFY(start(*form).empty());
+        const QImage picture = form->Picture1->picture().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = drawn(big, [&](HDC dc) {
+            get<decltype(KR2Invert)>(form->library(), "KR2Invert")(dc, 0, 0, dc, big.width(), big.height());
+        });
+        int differ = 0;
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x) differ += picture.pixel(x, y) != expected.pixel(x, y);
+        QCOMPARE(differ, 0);
     }
 
     void timeTexts_data() {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QtTest>
 
 #include "colour_value.h"
@@ -208,6 +209,40 @@ private slots:
         form->PopErase->trigger();
         QVERIFY(form->PicWork->isHidden());
         QVERIFY(form->PicWork->picture().isNull());
+    }
+
+    void aFloatingSelectionOffTheScreenIsCommittedWhereItFloats() {
+        // A picture larger than the screen, a circle taken beyond the
+        // screen's corner, inverted and moved there: committing it composes
+        // the picture box's own pixels with the floating circle through its
+        // shape, as the screen would show them.
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QImage big(screen.width() + 60, screen.height() + 40, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x * 7, y * 3, (x + y) * 5));
+        DemoFolder large(true, big);
+        auto form = large.start();
+        QVERIFY(form);
+        {
+            MessageBoxAnswerer ok;
+            form->List1->setCurrentRow(19);  // KR2Invert
+        }
+        const QPoint centre(screen.width() + 20, screen.height() + 14);
+        form->mnuSel[0]->trigger();
+        drag(form->Picture1, centre, centre + QPoint(6, 0));  // radius 6
+        form->Command1_Click();
+        QVERIFY(form->PicWork->isVisible());
+        QTest::mousePress(form->PicWork, Qt::LeftButton, {}, QPoint(6, 6));
+        QTest::mouseMove(form->PicWork, QPoint(9, 8));
+        QTest::mouseRelease(form->PicWork, Qt::LeftButton, {}, QPoint(6, 6));
+        const QPoint corner = centre + QPoint(3 - 6, 2 - 6);  // the moved circle's box corner, cut away
+        const COLORREF under_corner = shown(*form, corner.x(), corner.y());
+        form->Catch_Picture1();
+        auto at = [&](QPoint p) { return to_colorref(QColor(big.pixel(p))); };
+        QCOMPARE(shown(*form, centre.x() + 3, centre.y() + 2), ~at(centre) & 0xFFFFFF);  // the circle's centre, moved
+        QCOMPARE(shown(*form, centre.x() - 6, centre.y() - 6), at(centre - QPoint(6, 6)));  // outside the circle
+        QCOMPARE(shown(*form, corner.x(), corner.y()), under_corner);
+        QCOMPARE(shown(*form, big.width() - 1, big.height() - 1), at(QPoint(big.width() - 1, big.height() - 1)));
     }
 
     void restoringThePicturesGivesBackRectangles() {
