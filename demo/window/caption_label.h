@@ -3,7 +3,9 @@
 // their CR LF line ends; the label shows them as line breaks.
 #pragma once
 
+#include <QEvent>
 #include <QLabel>
+#include <QPalette>
 
 namespace kr32demo {
 
@@ -26,6 +28,22 @@ public:
 
 signals:
     void changed();
+
+protected:
+    // A label keeps its own colours when its frame is disabled: a disabled
+    // frame takes no input, but what it shows is drawn as designed.
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() != QEvent::PaletteChange && event->type() != QEvent::EnabledChange) return;
+        QPalette p = palette();
+        bool same = true;
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+            if (p.color(QPalette::Disabled, role) == p.color(QPalette::Active, role)) continue;
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+            same = false;
+        }
+        if (!same) setPalette(p);
+    }
 
 private:
     QString caption_;

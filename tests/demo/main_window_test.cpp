@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -82,6 +83,60 @@ private slots:
         QVERIFY(!box.load_picture(folder.filePath("p.bmp")));
         QVERIFY(!box.load_picture(folder.filePath("missing.bmp")));
         QCOMPARE(box.picture().size(), QSize(7, 5));  // the last good picture stays
+    }
+
+    void theCharacterArtMenuHasTwoSubmenusWithASeparatorBetween() {
+        auto form = started();
+        QVERIFY(form);
+        const QList<QAction*> top = form->mnuR0->actions();
+        QCOMPARE(top.size(), 3);
+        QVERIFY(top[0]->menu() && top[2]->menu());
+        QCOMPARE(top[0]->text(), QStringLiteral("Black and white"));
+        QVERIFY(top[1]->isSeparator() && top[1]->isVisible());
+        QCOMPARE(top[2]->text(), QStringLiteral("Colors"));
+        for (QMenu* sub : {top[0]->menu(), top[2]->menu()}) {
+            const QList<QAction*> entries = sub->actions();
+            QCOMPARE(entries.size(), 3);
+            QCOMPARE(entries[0]->text(), QStringLiteral("&Characters"));
+            QVERIFY(entries[1]->isSeparator());
+            QCOMPARE(entries[2]->text(), QStringLiteral("&Woof"));
+        }
+        // Shown, the separator takes a row of its own between the submenus.
+        form->mnuR0->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(form->mnuR0));
+        const QRect first = form->mnuR0->actionGeometry(top[0]), between = form->mnuR0->actionGeometry(top[1]),
+                    last = form->mnuR0->actionGeometry(top[2]);
+        QVERIFY(between.height() > 0);
+        QVERIFY(between.top() >= first.bottom() && last.top() >= between.bottom());
+        form->mnuR0->hide();
+    }
+
+    void labelsInADisabledFrameKeepTheirOwnColours() {
+        auto form = started();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(!form->Frame4->isEnabled() && !form->Frame6->isEnabled());
+        form->LabTime->set_caption(QStringLiteral("Time processing : immediate"));
+        form->LabTime->show();
+        form->Label3->set_caption(QStringLiteral("Some option text"));
+        // The darkest text pixel of each label, and whether it is red.
+        auto darkest = [](QWidget* w) {
+            const QImage image = w->grab().toImage();
+            QColor best(Qt::white);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.lightness() < best.lightness()) best = c;
+                }
+            return best;
+        };
+        const QColor time = darkest(form->LabTime);
+        QVERIFY2(time.red() > 200 && time.green() < 60 && time.blue() < 60, qPrintable(time.name()));
+        for (QWidget* black : {static_cast<QWidget*>(form->Label3), static_cast<QWidget*>(form->LabColor)}) {
+            const QColor c = darkest(black);
+            QVERIFY2(c.lightness() < 60, qPrintable(black->objectName() + " " + c.name()));
+        }
     }
 
     void theStartUpState() {
