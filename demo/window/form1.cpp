@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "colour_value.h"
+#include "design_frame.h"
 #include "desktop.h"
 #include "fonts.h"
 
@@ -98,7 +99,7 @@ void Form1::create_controls() {
         return place(new CaptionLabel(in), name, l, t, w, h);
     };
     auto frame = [this](QWidget* in, const char* name, const char* caption, int l, int t, int w, int h) {
-        auto* f = place(new QGroupBox(QString::fromLatin1(caption), in), name, l, t, w, h);
+        auto* f = place(new DesignFrame(QString::fromLatin1(caption), in), name, l, t, w, h);
         f->setAutoFillBackground(true);  // frames hide what lies below them
         return f;
     };

@@ -139,6 +139,27 @@ private slots:
         }
     }
 
+    void frameCaptionsSitOnTheFramesTopLine() {
+        auto form = started();
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (QGroupBox* frame : {form->Frame2, form->Frame4, form->Frame7, form->Frame9}) {
+            const QImage image = frame->grab().toImage();
+            const int middle = QFontMetrics(frame->font()).height() / 2;
+            const QColor line = frame->palette().color(QPalette::Dark), back = frame->palette().color(QPalette::Window);
+            const int x = image.width() - 10;  // right of the caption
+            QCOMPARE(image.pixel(x, middle), line.rgb());
+            QCOMPARE(image.pixel(x, middle - 2), back.rgb());  // nothing above the line
+            // The caption breaks the line.
+            QVERIFY(image.pixel(10, middle) != line.rgb());
+        }
+        // The small frames lie wholly inside "Parameters...", below its top line.
+        const int top_line = QFontMetrics(form->Frame2->font()).height() / 2;
+        for (QGroupBox* small : {form->Frame7, form->Frame3, form->Frame6, form->Frame4})
+            QVERIFY(small->geometry().top() > top_line);
+    }
+
     void theStartUpState() {
         auto form = started();
         QVERIFY(form);
