@@ -433,9 +433,37 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         return std::all_of(axis.begin(), axis.end(), [](const AxisEntry& e) { return e.src_count == 1; });
     };
     const bool single = mode == COLORONCOLOR || (one_each(cols) && one_each(rows));
-    const bool plain = dest.type == Target::Type::Buffer && src.type == Target::Type::Buffer && !dest.clip &&
-                       !src.clip && !dest.read_only && dest.buffer != src.buffer;
-    if (plain) {
+    const bool plain_source = src.type == Target::Type::Buffer && !src.clip;
+    const bool plain = plain_source && dest.type == Target::Type::Buffer && !dest.clip && !dest.read_only &&
+                       dest.buffer != src.buffer;
+    // Onto the screen from a plain buffer: each row is made as between two
+    // plain buffers, in a row of its own, then written where it lives.
+    const bool onto_screen = plain_source && dest.type == Target::Type::Screen;
+    if (plain || onto_screen) {
+        std::unique_lock<std::recursive_mutex> screen_lock;
+        ScreenRows on_screen;
+        std::vector<uint32_t> screen_row;
+        if (onto_screen) {
+            screen_lock = std::unique_lock(state().mutex);
+            const int32_t x0 = std::min(cols.front().dest, cols.back().dest);
+            const int32_t x1 = std::max(cols.front().dest, cols.back().dest);
+            const int32_t y0 = std::min(rows.front().dest, rows.back().dest);
+            const int32_t y1 = std::max(rows.front().dest, rows.back().dest);
+            try {
+                // The columns kept run without a gap from x0 to x1: each row fills them all.
+                screen_row.resize(static_cast<size_t>(x1) + 1);
+            } catch (const std::bad_alloc&) {
+                return 0;
+            }
+            if (!locate_screen_rows(x0, y0, x1 - x0 + 1, y1 - y0 + 1, on_screen)) return 0;
+        }
+        // The row destination row `y` is made in.
+        auto row_for = [&](int32_t y) { return onto_screen ? screen_row.data() : dest.buffer->row(y); };
+        auto row_done = [&](int32_t y) {
+            if (!onto_screen) return;
+            for (const ScreenSpan& span : on_screen.rows[static_cast<size_t>(y - on_screen.top)])
+                std::copy(screen_row.begin() + span.x0, screen_row.begin() + span.x1, span.pixels);
+        };
         // Destination columns in a row are consecutive unless mirrored.
         const bool forwards = cols.back().dest - cols.front().dest == static_cast<int32_t>(cols.size()) - 1;
         std::vector<uint32_t> value(cols.size());
@@ -456,17 +484,22 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         uint32_t* last_out = nullptr;
         for (const AxisEntry& r : rows) {
             const uint32_t* in = src.buffer->row(r.src_first);
-            uint32_t* out = dest.buffer->row(r.dest);
+            uint32_t* out = row_for(r.dest);
             if (single && forwards) {
                 // Enlarged rows repeat: a row from the same source row as the
                 // one before is that row again.
-                if (in == last_in) std::copy_n(last_out + cols.front().dest, cols.size(), out + cols.front().dest);
-                else gather_row(out + cols.front().dest, in, from.data(), cols.size());
+                if (in == last_in) {
+                    if (out != last_out) std::copy_n(last_out + cols.front().dest, cols.size(), out + cols.front().dest);
+                } else {
+                    gather_row(out + cols.front().dest, in, from.data(), cols.size());
+                }
                 last_in = in, last_out = out;
+                row_done(r.dest);
                 continue;
             }
             if (pairs && forwards && r.src_count == 1) {
                 combine_pairs(out + cols.front().dest, in + cols[0].src_first, cols.size(), mode == BLACKONWHITE);
+                row_done(r.dest);
                 continue;
             }
             if (single) {
@@ -510,8 +543,14 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
             if (forwards) std::copy(value.begin(), value.end(), out + cols.front().dest);
             else
                 for (size_t k = 0; k < cols.size(); ++k) out[cols[k].dest] = value[k];
+            row_done(r.dest);
         }
-        notify_changed(dest);
+        if (onto_screen) {
+            screen_lock.unlock();
+            notify_windows(on_screen.windows);
+        } else {
+            notify_changed(dest);
+        }
         return 1;
     }
 

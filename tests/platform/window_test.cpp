@@ -293,6 +293,9 @@ TEST_F(Window, AWriteOnTheScreenLandsInWhateverShowsEachPixel) {
         {"invert", [](HDC d, int32_t x, int32_t y, HDC) { BitBlt(d, x, y, 40, 70, 0, 0, 0, DSTINVERT); }},
         {"enlarge", [](HDC d, int32_t x, int32_t y, HDC s) { StretchBlt(d, x, y, 40, 70, s, 3, 5, 13, 29, SRCCOPY); }},
         {"shrink", [](HDC d, int32_t x, int32_t y, HDC s) { StretchBlt(d, x - 2, y, -40, 70, s, 0, 0, 40, 70, SRCCOPY); }},
+        {"partly beyond the source",
+         [](HDC d, int32_t x, int32_t y, HDC s) { StretchBlt(d, x, y, 40, 70, s, 30, 60, 20, 20, SRCCOPY); }},
+        {"shrunk, partly beyond", [](HDC d, int32_t x, int32_t y, HDC s) { StretchBlt(d, x, y, 15, 70, s, 25, 0, 40, 90, SRCCOPY); }},
     };
     HDC screen = GetDC(0), hidden_dc = GetDC(hidden), window_dc = GetDC(window);
     const int32_t X = 92, Y = 40;  // the block's place on the screen, over the windows
