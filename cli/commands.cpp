@@ -46,6 +46,9 @@ const char* kApplyHelp =
     "EFFECT is an export's name, with or without \"KR2\", in any case. Its options\n"
     "are named as in the export's declaration (any case); \"kr32 list\" shows them.\n"
     "Colours are written #RRGGBB. Options left out take their defaults.\n"
+    "What Spin, Zoom and RotFrame leave unpainted, and TrsptRgn's key colour in\n"
+    "mode 2, is the button face #EFEFEF: the demo's on a desktop without a colour\n"
+    "theme of its own.\n"
     "\n"
     "  -o, --output OUT   the result file, or folder for several pictures\n"
     "  --with FILE        the second picture of blend, mix, tiles, texture and fills\n"
@@ -151,10 +154,10 @@ std::function<void(const QString&)> reporter(QTextStream& err) {
     };
 }
 
-int apply(const QStringList& args, QTextStream& err) {
+int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty()) return usage_error(err, QStringLiteral("apply needs an effect (\"kr32 apply --help\")"));
     if (is_help(args.front())) {
-        err << kApplyHelp;
+        out << kApplyHelp;
         return 0;
     }
     const Effect* effect = find_effect(args.front());
@@ -179,7 +182,7 @@ int apply(const QStringList& args, QTextStream& err) {
         };
         QString v;
         if (is_help(a)) {
-            err << kApplyHelp;
+            out << kApplyHelp;
             return 0;
         } else if (a == "-o" || a == "--output") {
             if (!next(output)) return usage_error(err, QStringLiteral("%1 needs a file or folder").arg(a));
@@ -270,7 +273,7 @@ int apply(const QStringList& args, QTextStream& err) {
     return stats.failed ? kFailed : 0;
 }
 
-int gallery(const QStringList& args, QTextStream& err) {
+int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString output, input;
     int jobs = default_jobs();
     qint64 max_pixels = kr32app::kDefaultPixelBudget;
@@ -278,7 +281,7 @@ int gallery(const QStringList& args, QTextStream& err) {
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         if (is_help(a)) {
-            err << kGalleryHelp;
+            out << kGalleryHelp;
             return 0;
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= args.size()) return usage_error(err, QStringLiteral("%1 needs a folder").arg(a));
@@ -323,8 +326,8 @@ int run_command_line(const QStringList& args, QTextStream& out, QTextStream& err
         if (!rest.isEmpty()) return usage_error(err, QStringLiteral("list takes no arguments"));
         return list(out);
     }
-    if (command == "apply") return apply(rest, err);
-    if (command == "gallery") return gallery(rest, err);
+    if (command == "apply") return apply(rest, out, err);
+    if (command == "gallery") return gallery(rest, out, err);
     return usage_error(err, QStringLiteral("unknown command \"%1\" (did you mean %2?)")
                                 .arg(command, nearest(command, {"list", "apply", "gallery"})));
 }

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "effect_call.h"
 #include "standard_error.h"
+#include "system_colours.h"
 
 int main(int argc, char** argv) {
     FILE* const own_err = kr32cli::own_standard_error();
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // No desktop to ask: the colours the demo takes on one without a colour theme.
+    kr32app::hand_system_colours(kr32app::standard_system_colours());
     kr32cli::install_frame_hook();
     QTextStream out(stdout), err(own_err);
     QStringList args = QCoreApplication::arguments();

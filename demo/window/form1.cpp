@@ -18,6 +18,7 @@
 #include "design_frame.h"
 #include "desktop.h"
 #include "fonts.h"
+#include "system_colours.h"
 
 namespace kr32demo {
 
@@ -63,11 +64,7 @@ Form1::Form1(const QString& program_folder)
         connect(screen, &QScreen::geometryChanged, this, [](const QRect& r) { SetScreenSize(r.width(), r.height()); });
     }
     // The system colours the effects and the panel use are the desktop's.
-    const QPalette system = QApplication::palette();
-    const int32_t elements[] = {COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT};
-    const COLORREF colours[] = {to_colorref(system.color(QPalette::Button)), to_colorref(system.color(QPalette::Dark)),
-                                to_colorref(system.color(QPalette::Light))};
-    SetSysColors(3, elements, colours);
+    hand_system_colours(system_colours_of(QApplication::palette()));
 
     setWindowTitle(QStringLiteral("KOREL32.DLL [53 Graphical functions]...............DEMO (v1.0)"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -98,6 +98,18 @@ TEST_F(Kr32, ApplyGivesWhatTheExportGivesOnTheWholePicture) {
     }
 }
 
+TEST_F(Kr32, WhatATurnLeavesUnpaintedIsTheDemosButtonFace) {
+    // The turned picture grows to its diagonal; its corners take the back
+    // colour the demo's picture box has on a desktop with no colour theme.
+    const QString in = picture("in.png", 40, 30);
+    const Result r = kr32({"apply", "rotframe", "--angle", "45", in, "-o", path("out.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QImage out = read(path("out.png"));
+    ASSERT_GT(out.width(), 40);
+    EXPECT_EQ(out.pixel(0, 0) & 0xFFFFFF, 0xEFEFEFu);
+    EXPECT_TRUE(kr32({"apply", "--help"}).out.contains("#EFEFEF"));
+}
+
 TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
     QStringList inputs;
     for (unsigned k = 0; k < 5; ++k) inputs << picture(QStringLiteral("p%1.png").arg(k), 30 + int(k), 20, k);
