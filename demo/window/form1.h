@@ -44,6 +44,9 @@ public:
     // The start-up sequence; false when a start-up picture could not be
     // read (the user has been told) and the program is to end.
     bool start_up();
+    // Brings the window forward, out of the taskbar if minimised: what a
+    // second start of the program asks of the running one.
+    void come_forward();
 
     // ---- Operations -------------------------------------------------------
     void Load_Processes();

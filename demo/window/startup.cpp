@@ -24,6 +24,13 @@ constexpr COLORREF kLabCol2Design = kDefaultColor2;
 
 }  // namespace
 
+void Form1::come_forward() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
 bool Form1::start_up() {
     BusyPointer busy;
     const QSize screen =

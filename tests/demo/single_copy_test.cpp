@@ -1,8 +1,15 @@
-// The program as a user starts it: one copy at a time, a second start ending
-// silently, and a copy that died not blocking the next.
+// The program as a user starts it: one copy at a time, a second start
+// bringing the first forward and ending, and a copy that died not blocking
+// the next.
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "form1.h"
+#include "single_copy.h"
+
+using kr32demo::SingleCopy;
 
 class SingleCopyTest : public QObject {
     Q_OBJECT
@@ -43,6 +50,43 @@ private slots:
         QVERIFY2(!third->waitForFinished(3000), "the next copy starts");
         third->kill();
         third->waitForFinished(5000);
+    }
+
+    void aSecondStartBringsTheFirstWindowForward() {
+        QTemporaryDir runtime;
+        SingleCopy first(runtime.path()), second(runtime.path());
+        QVERIFY(first.claim());
+        QVERIFY(!second.claim());
+        kr32demo::Form1 window(QCoreApplication::applicationDirPath());
+        QVERIFY(window.start_up());
+        connect(&first, &SingleCopy::come_forward_asked, &window, &kr32demo::Form1::come_forward);
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+        QVERIFY(second.ask_running_copy_to_come_forward());
+        QTRY_VERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY(window.isActiveWindow());
+    }
+
+    void onlyItsOwnMessageIsHeard() {
+        QTemporaryDir runtime;
+        SingleCopy first(runtime.path());
+        QVERIFY(first.claim());
+        int asked = 0;
+        connect(&first, &SingleCopy::come_forward_asked, [&] { ++asked; });
+        for (const QByteArray& message : {QByteArray("hello\n"), QByteArray(1 << 16, 'x'), QByteArray("come forward")}) {
+            QLocalSocket socket;
+            socket.connectToServer(runtime.path() + "/kr32demo.socket");
+            QVERIFY(socket.waitForConnected(1000));
+            socket.write(message);
+            socket.waitForBytesWritten(1000);
+            QTest::qWait(50);
+            socket.disconnectFromServer();
+        }
+        QTest::qWait(50);
+        QCOMPARE(asked, 0);
+        QVERIFY(SingleCopy(runtime.path()).ask_running_copy_to_come_forward());
+        QTRY_COMPARE(asked, 1);
     }
 };
 
