@@ -55,6 +55,24 @@ std::vector<NamedEffect> neighbourhoods() {
             {"tubelight 2", with(KR2TubeLight, 0x3080F0, 65535, 2)}};
 }
 
+// A 16 x 16 window cut to an ellipse (so it has no pixel view), showing
+// `picture`.
+struct EllipticWindow {
+    EllipticWindow(int32_t l, int32_t t, int32_t r, int32_t b, const Picture& picture)
+        : window(CreateHostWindow(0, 0, 16, 16)) {
+        SetWindowRgn(window, CreateEllipticRgn(l, t, r, b), 1);
+        dc = GetDC(window);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x) SetPixelV(dc, x, y, picture.at(x, y));
+    }
+    ~EllipticWindow() {
+        ReleaseDC(window, dc);
+        DestroyHostWindow(window);
+    }
+    HWND window;
+    HDC dc = 0;
+};
+
 }  // namespace
 
 TEST(WalkBounds, TheWalkStopsWhereTheDestinationEnds) {
@@ -87,13 +105,10 @@ TEST(WalkBounds, TheWalkStopsWhereTheDestinationEnds) {
 TEST(WalkBounds, AShapedWindowIsWalkedWithinItsRegionsBox) {
     // A window whose region is not a rectangle has no pixel view: the
     // per-call walk runs, over the region's box only.
-    HWND window = CreateHostWindow(0, 0, 16, 16);
-    SetWindowRgn(window, CreateEllipticRgn(2, 2, 14, 12), 1);
-    HDC dc = GetDC(window);
     Picture expect(16, 16);
     expect.randomise(7);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x) SetPixelV(dc, x, y, expect.at(x, y));
+    const EllipticWindow shaped(2, 2, 14, 12, expect);
+    const HDC dc = shaped.dc;
     KR2GreyScale(dc, 0, 0, dc, 65535, 65535, 4);
     HRGN shape = CreateEllipticRgn(2, 2, 14, 12);
     for (int32_t y = 0; y < 16; ++y)
@@ -105,31 +120,26 @@ TEST(WalkBounds, AShapedWindowIsWalkedWithinItsRegionsBox) {
             EXPECT_EQ(GetPixel(dc, x, y), one.at(0, 0)) << x << "," << y;
         }
     DeleteObject(shape);
-    ReleaseDC(window, dc);
-    DestroyHostWindow(window);
 }
 
 TEST(WalkBounds, ASpotLightOfAnyRadiusLightsOnlyWhatTheDestinationShows) {
     // A light of radius 962977371 around (7625, 7625) covers every pixel; on
     // a shaped window (no pixel view) the pixels inside the ellipse come out
     // as on a plain picture, the others as they were.
-    HWND window = CreateHostWindow(0, 0, 16, 16);
     HRGN shape = CreateEllipticRgn(0, 0, 16, 16);
-    SetWindowRgn(window, CreateEllipticRgn(0, 0, 16, 16), 1);
-    HDC dc = GetDC(window);
     Picture plain(16, 16);
     plain.randomise(8);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x) SetPixelV(dc, x, y, plain.at(x, y));
+    const EllipticWindow shaped(0, 0, 16, 16, plain);
+    const HDC dc = shaped.dc;
     KR2SpotLight(dc, 7625, 7625, 962977371, 0x80C0FF);
     KR2SpotLight(plain.dc(), 7625, 7625, 962977371, 0x80C0FF);
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x)
-            if (PtInRegion(shape, x, y)) EXPECT_EQ(GetPixel(dc, x, y), plain.at(x, y)) << x << "," << y;
+            if (PtInRegion(shape, x, y)) {
+                EXPECT_EQ(GetPixel(dc, x, y), plain.at(x, y)) << x << "," << y;
+            }
     EXPECT_EQ(KR2SpotLight(0, 7625, 7625, 962977371, 0x80C0FF), 0);
     DeleteObject(shape);
-    ReleaseDC(window, dc);
-    DestroyHostWindow(window);
 }
 
 TEST(WalkBounds, AWaveThatStartsFarOutWalksOnlyTheColumnsItCanChange) {

@@ -18,6 +18,30 @@ void record(HWND window, int32_t what, void* context) {
     static_cast<std::vector<Change>*>(context)->push_back({window, what});
 }
 
+// Three windows over the fixture's: one shaped as an ellipse, one hidden,
+// one partly off the screen's left edge.
+struct Layers {
+    HWND shaped = CreateHostWindow(105, 52, 12, 9);
+    HWND hidden = CreateHostWindow(100, 50, 30, 30);
+    HWND left = CreateHostWindow(-4, 0, 8, 8);
+    Layers() {
+        SetWindowRgn(shaped, CreateEllipticRgn(0, 0, 12, 9), 1);
+        ShowHostWindow(hidden, 0);
+    }
+    ~Layers() {
+        for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
+    }
+    // Pixels of their own in `below` and each of the three, from `colour` on.
+    void paint(HWND below, uint32_t colour) const {
+        for (HWND w : {below, shaped, hidden, left}) {
+            HDC dc = GetDC(w);
+            for (int32_t y = 0; y < 30; ++y)
+                for (int32_t x = 0; x < 30; ++x) SetPixelV(dc, x, y, colour++ * 2654435761u & 0xFFFFFF);
+            ReleaseDC(w, dc);
+        }
+    }
+};
+
 class Window : public testing::Test {
 protected:
     void SetUp() override { window = CreateHostWindow(100, 50, 20, 10); }
@@ -241,20 +265,8 @@ TEST_F(Window, AHiddenWindowKeepsItsPixelsButLeavesTheScreenToWhatLiesBelow) {
 }
 
 TEST_F(Window, ABlockOfTheScreenIsWhatEachOfItsPixelsShows) {
-    // Three windows over each other: one shaped, one hidden, one partly
-    // off the screen's left edge.
-    HWND shaped = CreateHostWindow(105, 52, 12, 9);
-    HWND hidden = CreateHostWindow(100, 50, 30, 30);
-    HWND left = CreateHostWindow(-4, 0, 8, 8);
-    SetWindowRgn(shaped, CreateEllipticRgn(0, 0, 12, 9), 1);
-    ShowHostWindow(hidden, 0);
-    uint32_t colour = 1;
-    for (HWND w : {window, shaped, hidden, left}) {
-        HDC dc = GetDC(w);
-        for (int32_t y = 0; y < 30; ++y)
-            for (int32_t x = 0; x < 30; ++x) SetPixelV(dc, x, y, colour++ * 2654435761u & 0xFFFFFF);
-        ReleaseDC(w, dc);
-    }
+    const Layers layers;
+    layers.paint(window, 1);
     HDC screen = GetDC(0);
     HDC copy = CreateCompatibleDC(0);
     HBITMAP bitmap = CreateCompatibleBitmap(copy, 130, 70);
@@ -271,17 +283,12 @@ TEST_F(Window, ABlockOfTheScreenIsWhatEachOfItsPixelsShows) {
     DeleteDC(copy);
     DeleteObject(bitmap);
     ReleaseDC(0, screen);
-    for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
 }
 
 TEST_F(Window, AWriteOnTheScreenLandsInWhateverShowsEachPixel) {
-    // The fixture's window, a shaped one over it, a hidden one and one partly
-    // off the left edge; each transfer writes a block across all of them.
-    HWND shaped = CreateHostWindow(105, 52, 12, 9);
-    HWND hidden = CreateHostWindow(100, 50, 30, 30);
-    HWND left = CreateHostWindow(-4, 0, 8, 8);
-    SetWindowRgn(shaped, CreateEllipticRgn(0, 0, 12, 9), 1);
-    ShowHostWindow(hidden, 0);
+    // Each transfer writes a block across the fixture's window and the layers over it.
+    const Layers layers;
+    const HWND shaped = layers.shaped, hidden = layers.hidden;
     kr32::test::Picture source(40, 70);
     source.randomise(9);
     struct Transfer {
@@ -300,13 +307,7 @@ TEST_F(Window, AWriteOnTheScreenLandsInWhateverShowsEachPixel) {
     HDC screen = GetDC(0), hidden_dc = GetDC(hidden), window_dc = GetDC(window);
     const int32_t X = 92, Y = 40;  // the block's place on the screen, over the windows
     for (const Transfer& t : transfers) {
-        uint32_t colour = 7;
-        for (HWND w : {window, shaped, hidden, left}) {
-            HDC dc = GetDC(w);
-            for (int32_t y = 0; y < 30; ++y)
-                for (int32_t x = 0; x < 30; ++x) SetPixelV(dc, x, y, colour++ * 2654435761u & 0xFFFFFF);
-            ReleaseDC(w, dc);
-        }
+        layers.paint(window, 7);
         // What the screen shows around the block, and the same transfer made on
         // a plain copy of it.
         kr32::test::Picture expect(140, 110);
@@ -327,7 +328,6 @@ TEST_F(Window, AWriteOnTheScreenLandsInWhateverShowsEachPixel) {
     ReleaseDC(window, window_dc);
     ReleaseDC(hidden, hidden_dc);
     ReleaseDC(0, screen);
-    for (HWND w : {shaped, hidden, left}) DestroyHostWindow(w);
 }
 
 TEST_F(Window, AWindowWithAPersistentImageIsDrawnOnInFullAndShownThroughItsRegion) {
