@@ -22,7 +22,7 @@ struct Batch {
         QImage picture(1024, 768, QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, 0xFF000000u | ((x * 3 + (y << 8)) & 0xFFFFFF) ^ (rng() & 0x0F0F0F));
+                picture.setPixel(x, y, 0xFF000000u | (((x * 3 + (y << 8)) & 0xFFFFFF) ^ (rng() & 0x0F0F0F)));
         QDir(dir.path()).mkpath("out");
         for (int k = 0; k < count; ++k) {
             const QString name = QStringLiteral("p%1.%2").arg(k).arg(format);

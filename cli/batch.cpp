@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
@@ -53,6 +54,11 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
         const double decode = seconds_since(t);
         double effect = 0, encode = 0;
         bool ok = read;
+        if (ok && deeper_than_8_bits(picture)) {
+            std::lock_guard lock(mutex);
+            report(QStringLiteral("note: \"%1\" has more than 8 bits a channel; \"%2\" is written at 8")
+                       .arg(job.input, job.output));
+        }
         EffectRun own;
         if (ok) ok = options_for_picture(run, picture, own, error);
         if (ok && !job.frames.isEmpty()) {
@@ -74,8 +80,10 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
             ok = !result.isNull() && error.isEmpty();
         }
         if (ok) {
+            // The picture's colour profile goes with it to the file.
+            if (picture.colorSpace().isValid()) result.setColorSpace(picture.colorSpace());
             t = clock::now();
-            ok = save_picture(result, job.output, error);
+            ok = save_picture(result, job.output, error, job.quality);
             encode = seconds_since(t);
         }
         std::lock_guard lock(mutex);

@@ -11,7 +11,8 @@ namespace kr32cli {
 
 struct Job {
     QString input, output;
-    QString frames;  // a folder for an animation's frames, or empty
+    QString frames;    // a folder for an animation's frames, or empty
+    int quality = -1;  // a lossy format's quality, 0..100; -1: the codec's
 };
 
 struct BatchStats {

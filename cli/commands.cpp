@@ -30,7 +30,8 @@ const char* kHelp =
     "                             one effect on each picture\n"
     "  gallery IN -o DIR          every effect on one picture, a contact sheet and a page\n"
     "\n"
-    "Run \"kr32 COMMAND --help\" for a command's own options.\n";
+    "Run \"kr32 COMMAND --help\" for a command's own options, \"kr32 --version\" for\n"
+    "the version.\n";
 
 const char* kListHelp =
     "Usage: kr32 list\n"
@@ -56,8 +57,13 @@ const char* kApplyHelp =
     "  -j, --jobs N       pictures worked on at once, 1 to 256 (default: every core)\n"
     "  --max-pixels N     the most pixels a picture or a result may have\n"
     "                     (default 268435456, a GiB at four bytes a pixel)\n"
+    "  --quality N        a lossy format's quality, 0 to 100 (JPEG's default: 75)\n"
     "  -q, --quiet        no progress bar\n"
-    "  -h, --help         this help\n";
+    "  -h, --help         this help\n"
+    "\n"
+    "A picture is read turned as its orientation (EXIF) says; its colour profile is\n"
+    "kept. A picture of 16 bits a channel is written at 8, with a note. An\n"
+    "animation or a file of several pages is refused.\n";
 
 const char* kGalleryHelp =
     "Usage: kr32 gallery IN -o DIR [-j N] [--max-pixels N] [-q]\n"
@@ -172,6 +178,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString output, with, frames;
     int jobs = default_jobs();
     bool quiet = false;
+    int quality = -1;
     QStringList inputs;
     for (int i = 1; i < args.size(); ++i) {
         const QString a = args[i];
@@ -196,6 +203,11 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         } else if (a == "--max-pixels") {
             if (!next(v) || !parse_pixels(v, run.max_pixels))
                 return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
+        } else if (a == "--quality") {
+            bool number = false;
+            if (next(v)) quality = v.toInt(&number);
+            if (!number || quality < 0 || quality > 100)
+                return usage_error(err, QStringLiteral("--quality needs a number from 0 to 100"));
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a.startsWith("--")) {
@@ -203,7 +215,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
-                std::vector<QString> names{"output", "with", "frames", "jobs", "max-pixels", "quiet"};
+                std::vector<QString> names{"output", "with", "frames", "jobs", "max-pixels", "quality", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -262,12 +274,12 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             names.insert(name);
             if (!writable_format(name))
                 return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\"").arg(name));
-            batch.push_back({in, QDir(output).filePath(name), frames});
+            batch.push_back({in, QDir(output).filePath(name), frames, quality});
         }
     } else {
         if (!writable_format(output))
             return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
-        batch.push_back({inputs.front(), output, frames});
+        batch.push_back({inputs.front(), output, frames, quality});
     }
     const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet, err));
     return stats.failed ? kFailed : 0;
@@ -312,6 +324,10 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
 }  // namespace
 
 int run_command_line(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (!args.isEmpty() && args.front() == "--version") {
+        out << "kr32 " << KR32_VERSION << "\n";
+        return 0;
+    }
     if (args.isEmpty() || is_help(args.front()) || args.front() == "help") {
         (args.isEmpty() ? err : out) << kHelp;
         return args.isEmpty() ? kUsageError : 0;

@@ -44,6 +44,12 @@ bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& 
             error = too_wide(path, size.width(), size.height());
             return false;
         }
+        // An animation or a multi-page file is refused, not cut to its first frame.
+        QImageReader frames(path);
+        if (frames.imageCount() > 1) {
+            error = QStringLiteral("\"%1\" has %2 frames; kr32 takes pictures of one frame").arg(path).arg(frames.imageCount());
+            return false;
+        }
         read = kr32app::read_within_budget(path, budget);
     }
     if (read.over_budget.isValid()) {
@@ -67,7 +73,25 @@ bool writable_format(const QString& path) {
     return QImageWriter::supportedImageFormats().contains(QFileInfo(path).suffix().toLower().toLatin1());
 }
 
-bool save_picture(const QImage& picture, const QString& path, QString& error) {
+bool deeper_than_8_bits(const QImage& picture) {
+    switch (picture.format()) {
+        case QImage::Format_RGBX64:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBA64_Premultiplied:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBX16FPx4:
+        case QImage::Format_RGBA16FPx4:
+        case QImage::Format_RGBA16FPx4_Premultiplied:
+        case QImage::Format_RGBX32FPx4:
+        case QImage::Format_RGBA32FPx4:
+        case QImage::Format_RGBA32FPx4_Premultiplied:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool save_picture(const QImage& picture, const QString& path, QString& error, int quality) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
@@ -75,6 +99,7 @@ bool save_picture(const QImage& picture, const QString& path, QString& error) {
     }
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QImageWriter writer(&file, format);
+    if (quality >= 0) writer.setQuality(quality);
     bool written;
     int write_errno = 0;
     {

@@ -25,6 +25,10 @@ bool writable_format(const QString& path);
 // Writes `picture` to `path` through a temporary file beside it, renamed
 // over `path` only when complete: an existing file is never left half
 // written or lost. False, with `error` said, on failure.
-bool save_picture(const QImage& picture, const QString& path, QString& error);
+// `quality` (0..100) sets a lossy format's quality; -1 leaves the codec's.
+bool save_picture(const QImage& picture, const QString& path, QString& error, int quality = -1);
+
+// Whether a picture read has more than 8 bits a channel (written back at 8).
+bool deeper_than_8_bits(const QImage& picture);
 
 }  // namespace kr32cli

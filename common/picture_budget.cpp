@@ -17,6 +17,8 @@ ReadPicture read_within_budget(const QString& path, qint64 budget) {
     // Eight bytes a pixel: 16-bit pictures decode at that depth.
     const qint64 limit_mib = budget * 8 / (1024 * 1024) + 1;
     reader.setAllocationLimit(static_cast<int>(std::min<qint64>(limit_mib, INT_MAX)));
+    // A photograph taken on its side says so in its EXIF orientation: shown upright.
+    reader.setAutoTransform(true);
     read.image = reader.read();
     if (read.image.isNull()) {
         read.error = reader.errorString().toLower();

@@ -25,9 +25,10 @@ struct ReadPicture {
     QString error;      // why it could not be read (a codec's reason, lower case)
 };
 
-// Reads `path` with Qt's codecs, refusing before decoding a picture whose
-// header gives more than `budget` pixels; for a format whose header gives
-// no size, the decoder is stopped by an allocation limit of the same size.
+// Reads `path` with Qt's codecs, turned as its orientation says (EXIF),
+// refusing before decoding a picture whose header gives more than `budget`
+// pixels; for a format whose header gives no size, the decoder is stopped
+// by an allocation limit of the same size.
 ReadPicture read_within_budget(const QString& path, qint64 budget);
 
 }  // namespace kr32app

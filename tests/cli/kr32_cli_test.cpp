@@ -2,9 +2,13 @@
 // exit codes.
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -108,6 +112,65 @@ TEST_F(Kr32, WhatATurnLeavesUnpaintedIsTheDemosButtonFace) {
     ASSERT_GT(out.width(), 40);
     EXPECT_EQ(out.pixel(0, 0) & 0xFFFFFF, 0xEFEFEFu);
     EXPECT_TRUE(kr32({"apply", "--help"}).out.contains("#EFEFEF"));
+}
+
+TEST_F(Kr32, PicturesKeepWhatTheyCarry) {
+    // Made here with Qt: an upright photograph stored on its side with an
+    // EXIF orientation, a picture with a colour profile, and one of 16 bits
+    // a channel. Each goes through an effect that changes no pixel.
+    const QImage source = random_picture(30, 20, 4);
+    {
+        QImageWriter turned(path("turned.jpg"));
+        turned.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(turned.write(source));
+    }
+    QImage profiled = source;
+    profiled.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    ASSERT_TRUE(profiled.save(path("profiled.png")));
+    ASSERT_TRUE(source.convertToFormat(QImage::Format_RGBX64).save(path("deep.png")));
+    const QStringList unchanged{"apply", "contrast", "--num", "100"};
+
+    Result r = kr32(unchanged + QStringList{path("turned.jpg"), "-o", path("turned-out.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(read(path("turned-out.png")).size(), QSize(20, 30)) << "shown upright, as the orientation says";
+
+    r = kr32(unchanged + QStringList{path("profiled.png"), "-o", path("profiled-out.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(path("profiled-out.png")).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_EQ(read(path("profiled-out.png")), read(path("profiled.png")));
+
+    r = kr32(unchanged + QStringList{path("deep.png"), "-o", path("deep-out.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "kr32: note: \"" + path("deep.png") + "\" has more than 8 bits a channel; \"" + path("deep-out.png") +
+                         "\" is written at 8\n");
+    EXPECT_EQ(read(path("deep-out.png")), source);
+}
+
+TEST_F(Kr32, AnAnimationIsRefusedNotCutToItsFirstFrame) {
+    // A GIF of two 1 x 1 frames, written out byte by byte.
+    const QByteArray frame = QByteArray::fromHex("21f904000a0000002c0000000001000100000202440100");
+    const QByteArray gif = QByteArray::fromHex("474946383961010001008000000000" "00ffffff") + frame + frame + "\x3b";
+    QFile f(path("two.gif"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(gif);
+    f.close();
+    ASSERT_EQ(QImageReader(path("two.gif")).imageCount(), 2);
+    const Result r = kr32({"apply", "invert", path("two.gif"), "-o", path("out.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "kr32: \"" + path("two.gif") + "\" has 2 frames; kr32 takes pictures of one frame\n");
+    EXPECT_FALSE(QFile::exists(path("out.png")));
+}
+
+TEST_F(Kr32, QualityAndVersion) {
+    const QString in = picture("in.png", 120, 90);
+    ASSERT_EQ(kr32({"apply", "invert", "--quality", "5", in, "-o", path("low.jpg")}).code, 0);
+    ASSERT_EQ(kr32({"apply", "invert", "--quality", "95", in, "-o", path("high.jpg")}).code, 0);
+    EXPECT_LT(QFileInfo(path("low.jpg")).size() * 2, QFileInfo(path("high.jpg")).size());
+    for (const char* bad : {"101", "-1", "x"})
+        EXPECT_EQ(kr32({"apply", "invert", "--quality", bad, in, "-o", path("o.jpg")}).code, 2) << bad;
+    const Result v = kr32({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_TRUE(v.out.startsWith("kr32 1.")) << v.out.toStdString();
 }
 
 TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
