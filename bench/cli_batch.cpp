@@ -27,7 +27,7 @@ struct Batch {
         for (int k = 0; k < count; ++k) {
             const QString name = QStringLiteral("p%1.%2").arg(k).arg(format);
             picture.save(QDir(dir.path()).filePath(name));
-            jobs.push_back({QDir(dir.path()).filePath(name), QDir(dir.path()).filePath("out/" + name), {}});
+            jobs.push_back({QDir(dir.path()).filePath(name), QDir(dir.path()).filePath("out/" + name), {}, -1, {}});
         }
     }
 };

@@ -83,7 +83,7 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
             // The picture's colour profile goes with it to the file.
             if (picture.colorSpace().isValid()) result.setColorSpace(picture.colorSpace());
             t = clock::now();
-            ok = save_picture(result, job.output, error, job.quality);
+            ok = save_picture(result, job.output, error, job.quality, job.format);
             encode = seconds_since(t);
         }
         std::lock_guard lock(mutex);

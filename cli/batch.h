@@ -13,6 +13,7 @@ struct Job {
     QString input, output;
     QString frames;    // a folder for an animation's frames, or empty
     int quality = -1;  // a lossy format's quality, 0..100; -1: the codec's
+    QString format;    // the format written (a suffix), or empty: the output's suffix
 };
 
 struct BatchStats {

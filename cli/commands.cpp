@@ -58,9 +58,12 @@ const char* kApplyHelp =
     "  --max-pixels N     the most pixels a picture or a result may have\n"
     "                     (default 268435456, a GiB at four bytes a pixel)\n"
     "  --quality N        a lossy format's quality, 0 to 100 (JPEG's default: 75)\n"
+    "  --format EXT       write every result in this format (png, jpg, tif, webp, ...)\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n"
     "\n"
+    "IN \"-\" reads the picture from standard input; OUT \"-\" writes the result to\n"
+    "standard output, as PNG unless --format says otherwise.\n"
     "A picture is read turned as its orientation (EXIF) says; its colour profile is\n"
     "kept. A picture of 16 bits a channel is written at 8, with a note. An\n"
     "animation or a file of several pages is refused.\n";
@@ -179,6 +182,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     int jobs = default_jobs();
     bool quiet = false;
     int quality = -1;
+    QString format;
     QStringList inputs;
     for (int i = 1; i < args.size(); ++i) {
         const QString a = args[i];
@@ -203,6 +207,9 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         } else if (a == "--max-pixels") {
             if (!next(v) || !parse_pixels(v, run.max_pixels))
                 return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
+        } else if (a == "--format") {
+            if (!next(format) || !writable_suffix(format))
+                return usage_error(err, QStringLiteral("--format needs a format pictures can be written in (png, jpg, ...)"));
         } else if (a == "--quality") {
             bool number = false;
             if (next(v)) quality = v.toInt(&number);
@@ -215,7 +222,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
-                std::vector<QString> names{"output", "with", "frames", "jobs", "max-pixels", "quality", "quiet"};
+                std::vector<QString> names{"output", "with", "frames", "jobs", "max-pixels", "quality", "format", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -262,24 +269,31 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     // One picture to a file, or each to a folder under its own name.
     std::vector<Job> batch;
-    const bool into_folder = inputs.size() > 1 || QFileInfo(output).isDir();
+    const bool to_standard_output = output == kStandardStream;
+    if (inputs.count(kStandardStream) > 1 || (inputs.contains(kStandardStream) && inputs.size() > 1))
+        return usage_error(err, QStringLiteral("standard input can only be the one picture"));
+    if (to_standard_output && inputs.size() > 1)
+        return usage_error(err, QStringLiteral("standard output takes one picture; several need a folder"));
+    if (to_standard_output && format.isEmpty()) format = QStringLiteral("png");
+    const bool into_folder = !to_standard_output && (inputs.size() > 1 || QFileInfo(output).isDir());
     if (into_folder) {
         if (!QDir().mkpath(output)) return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(output));
         QSet<QString> names;
         for (const QString& in : inputs) {
-            const QString name = QFileInfo(in).fileName();
+            const QString name = format.isEmpty() ? QFileInfo(in).fileName()
+                                                  : QFileInfo(in).completeBaseName() + QLatin1Char('.') + format;
             if (names.contains(name))
                 return usage_error(err, QStringLiteral("two pictures are named \"%1\"; their results would meet in \"%2\"")
                                             .arg(name, output));
             names.insert(name);
             if (!writable_format(name))
                 return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\"").arg(name));
-            batch.push_back({in, QDir(output).filePath(name), frames, quality});
+            batch.push_back({in, QDir(output).filePath(name), frames, quality, format});
         }
     } else {
-        if (!writable_format(output))
+        if (format.isEmpty() && !writable_format(output))
             return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
-        batch.push_back({inputs.front(), output, frames, quality});
+        batch.push_back({inputs.front(), output, frames, quality, format});
     }
     const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet, err));
     return stats.failed ? kFailed : 0;

@@ -1,10 +1,13 @@
 #include "pictures.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "standard_error.h"
@@ -31,7 +34,80 @@ QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget) {
         .arg(budget);
 }
 
+namespace {
+
+// Standard input, read whole, up to what a picture within the budget can
+// take (eight bytes a pixel and a MiB besides).
+bool load_standard_input(qint64 budget, QImage& picture, QString& error) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read standard input");
+        return false;
+    }
+    const qint64 most = budget * 8 + (1 << 20);
+    QByteArray bytes;
+    char chunk[1 << 16];
+    for (qint64 n; (n = in.read(chunk, sizeof chunk)) > 0;) {
+        if (bytes.size() + n > most) {
+            error = QStringLiteral("standard input holds more than a picture of %1 pixels can take").arg(budget);
+            return false;
+        }
+        bytes.append(chunk, n);
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    kr32app::ReadPicture read;
+    {
+        const CodecsSilenced quiet;
+        read = kr32app::read_within_budget(&buffer, budget);
+    }
+    if (read.over_budget.isValid()) {
+        error = over_budget(QStringLiteral("standard input's picture"), read.over_budget.width(),
+                            read.over_budget.height(), budget);
+        return false;
+    }
+    if (read.image.isNull()) {
+        error = QStringLiteral("cannot read standard input: %1").arg(read.error);
+        return false;
+    }
+    if (read.image.width() > kLargestSide || read.image.height() > kLargestSide) {
+        error = too_wide(QStringLiteral("standard input"), read.image.width(), read.image.height());
+        return false;
+    }
+    picture = read.image;
+    return true;
+}
+
+// Writes `picture` to standard output in `format`.
+bool save_to_standard_output(const QImage& picture, const QByteArray& format, int quality, QString& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0) writer.setQuality(quality);
+    bool written;
+    {
+        const CodecsSilenced quiet;
+        written = writer.write(picture);
+    }
+    if (!written) {
+        error = QStringLiteral("cannot write standard output: %1").arg(writer.errorString().toLower());
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) != static_cast<size_t>(bytes.size()) ||
+        std::fflush(stdout) != 0) {
+        error = QStringLiteral("cannot write standard output: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)).toLower());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error) {
+    if (path == kStandardStream) return load_standard_input(budget, picture, error);
     if (!QFileInfo(path).isFile()) {
         error = QStringLiteral("cannot read \"%1\": no such file").arg(path);
         return false;
@@ -69,8 +145,10 @@ bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& 
     return true;
 }
 
-bool writable_format(const QString& path) {
-    return QImageWriter::supportedImageFormats().contains(QFileInfo(path).suffix().toLower().toLatin1());
+bool writable_format(const QString& path) { return writable_suffix(QFileInfo(path).suffix()); }
+
+bool writable_suffix(const QString& suffix) {
+    return QImageWriter::supportedImageFormats().contains(suffix.toLower().toLatin1());
 }
 
 bool deeper_than_8_bits(const QImage& picture) {
@@ -91,13 +169,15 @@ bool deeper_than_8_bits(const QImage& picture) {
     }
 }
 
-bool save_picture(const QImage& picture, const QString& path, QString& error, int quality) {
+bool save_picture(const QImage& picture, const QString& path, QString& error, int quality, const QString& format_name) {
+    const QByteArray format =
+        (format_name.isEmpty() ? QFileInfo(path).suffix() : format_name).toLower().toLatin1();
+    if (path == kStandardStream) return save_to_standard_output(picture, format, quality, error);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
         return false;
     }
-    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QImageWriter writer(&file, format);
     if (quality >= 0) writer.setQuality(quality);
     bool written;

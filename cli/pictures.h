@@ -11,22 +11,31 @@ namespace kr32cli {
 // The largest side a picture may have: the effects' coordinates are 16 bits.
 inline constexpr int kLargestSide = 65535;
 
-// Reads `path`; false, with `error` said, when it cannot be read, is not a
-// picture, is larger than kLargestSide on a side or has more than `budget`
-// pixels (told from its header, before decoding, where the header says).
+// Reads `path` ("-": standard input); false, with `error` said, when it
+// cannot be read, is not a picture, is larger than kLargestSide on a side or
+// has more than `budget` pixels (told from its header, before decoding,
+// where the header says).
 bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error);
 
 // The message for a picture of w x h pixels over the budget.
 QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget);
 
-// Whether pictures can be written to a file of that name (by its suffix).
+// Whether pictures can be written to a file of that name (by its suffix),
+// or in that format (a suffix alone).
 bool writable_format(const QString& path);
+bool writable_suffix(const QString& suffix);
 
 // Writes `picture` to `path` through a temporary file beside it, renamed
 // over `path` only when complete: an existing file is never left half
 // written or lost. False, with `error` said, on failure.
 // `quality` (0..100) sets a lossy format's quality; -1 leaves the codec's.
-bool save_picture(const QImage& picture, const QString& path, QString& error, int quality = -1);
+// `format` (a suffix such as "png"), where given, is written whatever the
+// name; "-" writes to standard output, in `format`.
+bool save_picture(const QImage& picture, const QString& path, QString& error, int quality = -1,
+                  const QString& format = {});
+
+// The name standing for standard input or output.
+inline const QString kStandardStream = QStringLiteral("-");
 
 // Whether a picture read has more than 8 bits a channel (written back at 8).
 bool deeper_than_8_bits(const QImage& picture);

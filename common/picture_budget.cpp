@@ -6,9 +6,10 @@
 
 namespace kr32app {
 
-ReadPicture read_within_budget(const QString& path, qint64 budget) {
+namespace {
+
+ReadPicture read_from(QImageReader& reader, qint64 budget) {
     ReadPicture read;
-    QImageReader reader(path);
     const QSize size = reader.size();
     if (size.isValid() && !fits_budget(size.width(), size.height(), budget)) {
         read.over_budget = size;
@@ -27,6 +28,18 @@ ReadPicture read_within_budget(const QString& path, qint64 budget) {
         read.image = QImage();
     }
     return read;
+}
+
+}  // namespace
+
+ReadPicture read_within_budget(const QString& path, qint64 budget) {
+    QImageReader reader(path);
+    return read_from(reader, budget);
+}
+
+ReadPicture read_within_budget(QIODevice* device, qint64 budget) {
+    QImageReader reader(device);
+    return read_from(reader, budget);
 }
 
 }  // namespace kr32app

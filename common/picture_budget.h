@@ -5,6 +5,7 @@
 // any of them is made.
 #pragma once
 
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -30,5 +31,7 @@ struct ReadPicture {
 // pixels; for a format whose header gives no size, the decoder is stopped
 // by an allocation limit of the same size.
 ReadPicture read_within_budget(const QString& path, qint64 budget);
+// The same from an open device (standard input, say).
+ReadPicture read_within_budget(QIODevice* device, qint64 budget);
 
 }  // namespace kr32app

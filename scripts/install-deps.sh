@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
-          qt6-base-dev fonts-comic-neue fonts-dejavu-core
+          qt6-base-dev qt6-image-formats-plugins fonts-comic-neue fonts-dejavu-core
           pkg-config desktop-file-utils dpkg-dev file libmpfr-dev)
 
 missing=()

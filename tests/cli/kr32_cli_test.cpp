@@ -173,6 +173,39 @@ TEST_F(Kr32, QualityAndVersion) {
     EXPECT_TRUE(v.out.startsWith("kr32 1.")) << v.out.toStdString();
 }
 
+TEST_F(Kr32, StandardStreamsAndFormats) {
+    const QString in = picture("in.png", 31, 17);
+    const QImage inverted = direct(read(in), [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); });
+    // "-" in and out: PNG unless --format says otherwise.
+    for (const QString& format : {QString(), QStringLiteral("bmp")}) {
+        QProcess p;
+        QStringList args{"apply", "invert", "-", "-o", "-"};
+        if (!format.isEmpty()) args << "--format" << format;
+        p.start(QStringLiteral(KR32_BINARY), args);
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        p.write(file.readAll());
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QByteArray bytes = p.readAllStandardOutput();
+        EXPECT_TRUE(bytes.startsWith(format.isEmpty() ? QByteArray("\x89PNG") : QByteArray("BM")));
+        EXPECT_EQ(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32), inverted);
+    }
+    EXPECT_EQ(kr32({"apply", "invert", "-", "-", "-o", path("o")}).code, 2) << "standard input twice";
+    EXPECT_EQ(kr32({"apply", "invert", in, in, "-o", "-"}).code, 2) << "two pictures to standard output";
+    EXPECT_EQ(kr32({"apply", "invert", in, "--format", "nothing", "-o", path("o.png")}).code, 2);
+
+    // Lossless formats from Qt's plugins round-trip exactly; --format names a batch's results.
+    const QString second = picture("second.png", 12, 9, 2);
+    const Result batch = kr32({"apply", "invert", in, second, "--format", "tif", "-o", path("tiffs")});
+    ASSERT_EQ(batch.code, 0) << batch.err.toStdString();
+    EXPECT_EQ(read(path("tiffs/in.tif")), inverted);
+    EXPECT_TRUE(QFile::exists(path("tiffs/second.tif")));
+    ASSERT_EQ(kr32({"apply", "invert", path("tiffs/in.tif"), "-o", path("back.webp"), "--quality", "100"}).code, 0);
+    EXPECT_EQ(read(path("back.webp")), read(in)) << "WebP at quality 100 is lossless";
+}
+
 TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
     QStringList inputs;
     for (unsigned k = 0; k < 5; ++k) inputs << picture(QStringLiteral("p%1.png").arg(k), 30 + int(k), 20, k);
