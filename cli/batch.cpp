@@ -76,6 +76,7 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
         if (ok) {
             t = clock::now();
             result = apply_effect(own, picture, error);
+            if (!result.isNull() && error.isEmpty()) result = with_alpha_of(own, picture, result, error);
             effect = seconds_since(t);
             ok = !result.isNull() && error.isEmpty();
         }

@@ -65,7 +65,8 @@ const char* kApplyHelp =
     "IN \"-\" reads the picture from standard input; OUT \"-\" writes the result to\n"
     "standard output, as PNG unless --format says otherwise.\n"
     "A picture is read turned as its orientation (EXIF) says; its colour profile is\n"
-    "kept. A picture of 16 bits a channel is written at 8, with a note. An\n"
+    "kept, and its transparency goes with its pixels (moved where the effect moves\n"
+    "them). A picture of 16 bits a channel is written at 8, with a note. An\n"
     "animation or a file of several pages is refused.\n";
 
 const char* kGalleryHelp =

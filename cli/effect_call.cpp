@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "korel32.h"
 #include "pictures.h"
@@ -65,6 +68,45 @@ QImage transparent_region(const QImage& picture, COLORREF colour, int num, QStri
 }
 
 }  // namespace
+
+namespace {
+
+bool moves_pixels(const Effect& e) {
+    static const char* const kMoving[] = {"KR2Diffuse", "KR2Explode", "KR2Flip", "KR2Magnify", "KR2RotBmp", "KR2RotFrame",
+                                          "KR2Spin",    "KR2Stretch", "KR2Wave", "KR2Wipe",    "KR2Zoom"};
+    return std::any_of(std::begin(kMoving), std::end(kMoving), [&](const char* n) { return std::strcmp(n, e.name) == 0; });
+}
+
+}  // namespace
+
+QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& result, QString& error) {
+    if (!picture.hasAlphaChannel() || result.isNull()) return result;
+    QImage alpha(picture.size(), QImage::Format_RGB32);
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(alpha.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) out[x] = qRgb(qAlpha(in[x]), qAlpha(in[x]), qAlpha(in[x]));
+    }
+    if (moves_pixels(*run.effect)) {
+        // On a thread of its own, so that a random effect draws the same numbers.
+        EffectRun again = run;
+        again.frame = nullptr;
+        QImage moved;
+        std::thread([&] { moved = apply_effect(again, alpha, error); }).join();
+        if (moved.isNull()) return {};
+        alpha = moved;
+    }
+    if (alpha.size() != result.size()) return result;
+    QImage out = result.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const auto* a = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = (line[x] & 0x00FFFFFFu) | (uint32_t(std::min(qAlpha(line[x]), qRed(a[x]))) << 24);
+    }
+    return out;
+}
 
 void install_frame_hook() {
     SetSleepHook(

@@ -27,6 +27,14 @@ struct EffectRun {
 // when the result would have more than run.max_pixels pixels.
 QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error);
 
+// The result given the picture's transparency, where the picture has any.
+// The effects work on the colour; the alpha goes with the pixels: where an
+// effect moves pixels (flips, turns, scales, waves, scatters, animations)
+// the same effect, run afresh on the alpha as a grey picture, moves it;
+// elsewhere each pixel keeps its own. A result that has transparency of its
+// own (KR2TrsptRgn) keeps the lesser of the two.
+QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& result, QString& error);
+
 // Animations pause before their frames: pauses do not sleep in this
 // program, they hand the frame to the running thread's `frame`. Call once.
 void install_frame_hook();

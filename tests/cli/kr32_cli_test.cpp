@@ -146,6 +146,45 @@ TEST_F(Kr32, PicturesKeepWhatTheyCarry) {
     EXPECT_EQ(read(path("deep-out.png")), source);
 }
 
+TEST_F(Kr32, TransparencyGoesWithThePixels) {
+    // Alpha rising across the columns: a colour effect leaves each pixel's,
+    // a flip and a random scatter move it as they move the colours.
+    QImage picture = random_picture(40, 24, 6).convertToFormat(QImage::Format_ARGB32);
+    QImage alpha_grey(picture.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int a = (x * 255) / 39;
+            picture.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | (uint32_t(a) << 24));
+            alpha_grey.setPixel(x, y, qRgb(a, a, a));
+        }
+    ASSERT_TRUE(picture.save(path("clear.png")));
+    const QImage colour = picture.convertToFormat(QImage::Format_RGB32);
+    struct Case {
+        QStringList args;
+        void (*call)(HDC, int, int);
+        bool moves;
+    } cases[] = {
+        {{"invert"}, [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); }, false},
+        {{"flip", "--num", "1", "--fillmode", "1"}, [](HDC d, int w, int h) { KR2Flip(d, 0, 0, d, w, h, 1, 1); }, true},
+        {{"diffuse", "--num", "5"}, [](HDC d, int w, int h) { KR2Diffuse(d, 0, 0, d, w, h, 5); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply"} + c.args + QStringList{path("clear.png"), "-o", path("out.png")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QImage out = QImage(path("out.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage want_colour = direct(colour, c.call), want_alpha = c.moves ? direct(alpha_grey, c.call) : alpha_grey;
+        int colour_differs = 0, alpha_differs = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                colour_differs += (out.pixel(x, y) & 0xFFFFFF) != (want_colour.pixel(x, y) & 0xFFFFFF);
+                alpha_differs += qAlpha(out.pixel(x, y)) != qRed(want_alpha.pixel(x, y));
+            }
+        EXPECT_EQ(colour_differs, 0);
+        EXPECT_EQ(alpha_differs, 0);
+    }
+}
+
 TEST_F(Kr32, AnAnimationIsRefusedNotCutToItsFirstFrame) {
     // A GIF of two 1 x 1 frames, written out byte by byte.
     const QByteArray frame = QByteArray::fromHex("21f904000a0000002c0000000001000100000202440100");
