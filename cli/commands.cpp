@@ -107,15 +107,32 @@ QString option_default(const Option& o) {
     return {};
 }
 
+// An effect's line and its options, as "kr32 list" shows them.
+void print_effect(QTextStream& out, const Effect& e) {
+    out << e.name << "  " << QString::fromUtf8(e.description) << "\n";
+    for (const Option& o : options_of(e))
+        out << "    --" << o.name << "  " << option_range(o) << "  (default " << option_default(o) << ")\n";
+    if (takes_second_picture(e))
+        out << "    --with FILE  the second picture" << (e.signature.call == kr32app::Call::Fill ? " (mode 3 only)" : "")
+            << "\n";
+}
+
 int list(QTextStream& out) {
-    for (const Effect& e : kr32app::catalogue()) {
-        out << e.name << "  " << QString::fromUtf8(e.description) << "\n";
-        for (const Option& o : options_of(e))
-            out << "    --" << o.name << "  " << option_range(o) << "  (default " << option_default(o) << ")\n";
-        if (takes_second_picture(e))
-            out << "    --with FILE  the second picture"
-                << (e.signature.call == kr32app::Call::Fill ? " (mode 3 only)" : "") << "\n";
+    for (const Effect& e : kr32app::catalogue()) print_effect(out, e);
+    return 0;
+}
+
+// "kr32 apply EFFECT --help": the effect, its options, and what its modes
+// do in the demo's own words.
+int effect_help(QTextStream& out, const Effect& e) {
+    out << "Usage: kr32 apply " << e.name << " [--OPTION VALUE]... [options] IN... -o OUT\n\n";
+    print_effect(out, e);
+    const QString modes = QString::fromUtf8(e.options).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+    if (!modes.isEmpty()) {
+        out << "\nAs the demo describes its options:\n";
+        for (const QString& line : modes.split('\n')) out << "    " << line.trimmed() << "\n";
     }
+    out << "\nRun \"kr32 apply --help\" for the options every effect takes.\n";
     return 0;
 }
 
@@ -194,8 +211,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         };
         QString v;
         if (is_help(a)) {
-            out << kApplyHelp;
-            return 0;
+            return effect_help(out, *effect);
         } else if (a == "-o" || a == "--output") {
             if (!next(output)) return usage_error(err, QStringLiteral("%1 needs a file or folder").arg(a));
         } else if (a == "--with") {

@@ -200,13 +200,18 @@ TEST_F(Kr32, AnAnimationIsRefusedNotCutToItsFirstFrame) {
     EXPECT_FALSE(QFile::exists(path("out.png")));
 }
 
-TEST_F(Kr32, QualityAndVersion) {
+TEST_F(Kr32, QualityVersionAndAnEffectsOwnHelp) {
     const QString in = picture("in.png", 120, 90);
     ASSERT_EQ(kr32({"apply", "invert", "--quality", "5", in, "-o", path("low.jpg")}).code, 0);
     ASSERT_EQ(kr32({"apply", "invert", "--quality", "95", in, "-o", path("high.jpg")}).code, 0);
     EXPECT_LT(QFileInfo(path("low.jpg")).size() * 2, QFileInfo(path("high.jpg")).size());
     for (const char* bad : {"101", "-1", "x"})
         EXPECT_EQ(kr32({"apply", "invert", "--quality", bad, in, "-o", path("o.jpg")}).code, 2) << bad;
+    // An effect's own help: its options and what its modes do.
+    const Result flip = kr32({"apply", "flip", "--help"});
+    EXPECT_EQ(flip.code, 0);
+    EXPECT_TRUE(flip.out.contains("    --FillMode  1..2  (default 2)\n")) << flip.out.toStdString();
+    EXPECT_TRUE(flip.out.contains("Num : 1 = horizontal - 2 = vertical")) << flip.out.toStdString();
     const Result v = kr32({"--version"});
     EXPECT_EQ(v.code, 0);
     EXPECT_TRUE(v.out.startsWith("kr32 1.")) << v.out.toStdString();
