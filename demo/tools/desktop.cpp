@@ -55,9 +55,9 @@ QStringList exec_line(const QString& desktop_file, const QString& file) {
 }
 
 // The desktop entry named as the default for `mime_type` by the first
-// mimeapps.list (then defaults.list) that names one, in the order the
-// desktop's specification gives: the user's configuration, the system's,
-// then the applications folders.
+// mimeapps.list (then defaults.list) that names one, in freedesktop.org's
+// order: the user's configuration, the system's, then the applications
+// folders.
 QString default_entry_from_lists(const QString& mime_type) {
     QStringList lists;
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
