@@ -352,9 +352,127 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
     return failures ? kFailed : 0;
 }
 
+// ---- Documents made from the help texts and the catalogue at build time ----
+
+// Text as roff takes it: backslashes and hyphens escaped, no line taken
+// for a request.
+QString roff(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\e")).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\''))) line.prepend(QStringLiteral("\\&"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A help text as it is printed, in a man page.
+QString verbatim(const QString& text) { return ".nf\n" + roff(text.trimmed()) + "\n.fi\n"; }
+
+QString list_text() {
+    QString text;
+    QTextStream s(&text);
+    list(s);
+    return text;
+}
+
+QString man_page_kr32() {
+    QString p = QStringLiteral(".TH KR32 1 \"\" \"kr32 %1\" \"User Commands\"\n").arg(QLatin1String(KR32_VERSION));
+    p += ".SH NAME\nkr32 \\- raster effects of the Korel32 library on picture files\n";
+    p += ".SH SYNOPSIS\n.B kr32 list\n.br\n.B kr32 apply\n.I EFFECT\n[\\fB\\-\\-OPTION\\fR \\fIVALUE\\fR]... "
+         "[\\fIoptions\\fR] \\fIIN\\fR... \\fB\\-o\\fR \\fIOUT\\fR\n.br\n.B kr32 gallery\n\\fIIN\\fR \\fB\\-o\\fR \\fIDIR\\fR\n";
+    p += ".SH DESCRIPTION\n" + verbatim(QString::fromLatin1(kHelp));
+    p += ".SH APPLY\n" + verbatim(QString::fromLatin1(kApplyHelp));
+    p += ".SH GALLERY\n" + verbatim(QString::fromLatin1(kGalleryHelp));
+    p += ".SH EFFECTS\nEvery effect with its options, their ranges and defaults, as \\fBkr32 list\\fR prints them:\n" +
+         verbatim(list_text());
+    p += ".SH EXIT STATUS\n0 when every picture was done, 1 when a picture could not be read, worked on or written, "
+         "2 for a bad command line.\n";
+    p += ".SH SEE ALSO\n.BR kr32demo (1)\n";
+    return p;
+}
+
+QString man_page_kr32demo() {
+    QString p = QStringLiteral(".TH KR32DEMO 1 \"\" \"kr32demo %1\" \"User Commands\"\n").arg(QLatin1String(KR32_VERSION));
+    p += ".SH NAME\nkr32demo \\- try every effect of the Korel32 library on a picture\n";
+    p += ".SH SYNOPSIS\n.B kr32demo\n";
+    p += ".SH DESCRIPTION\nA desktop program that shows a picture, the list of the library's effects and a panel of "
+         "their options. Choose an effect, its options and a selection (a circle, a polygon, a rectangle or the whole "
+         "picture) and press Start; the result floats over the picture and becomes part of it. The File menu opens and "
+         "saves pictures, the Edit menu cuts, copies and pastes the selection, and the KR2Ascii menu redraws the picture "
+         "as characters. One copy runs per user; a second start brings it forward.\n";
+    p += ".SH EFFECTS\n";
+    for (const Effect& e : kr32app::catalogue())
+        p += ".TP\n.B " + QString::fromLatin1(e.name) + "\n" + roff(QString::fromUtf8(e.description)) + "\n";
+    p += ".SH FILES\n.TP\n.I mamm.bmp, pic02.bmp\nthe pictures it starts with, beside the program or in "
+         "share/kr32demo\n.TP\n.I kr32demo.html\nits help page\n.TP\n.I order.txt\nthe order form\n";
+    p += ".SH SEE ALSO\n.BR kr32 (1)\n";
+    return p;
+}
+
+// Bash completion: commands, effects (by their short names) and each
+// effect's options.
+QString bash_completion() {
+    QString effects, cases;
+    for (const Effect& e : kr32app::catalogue()) {
+        const QString name = QString::fromLatin1(e.name).mid(3).toLower();
+        effects += name + ' ';
+        QString options;
+        for (const Option& o : options_of(e)) options += "--" + o.name + ' ';
+        if (takes_second_picture(e)) options += QStringLiteral("--with ");
+        cases += QStringLiteral("        %1) effect_options='%2' ;;\n").arg(name, options.trimmed());
+    }
+    return QStringLiteral(
+               "# bash completion for kr32, made from its catalogue\n"
+               "_kr32() {\n"
+               "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+               "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+               "        COMPREPLY=($(compgen -W 'list apply gallery --help --version' -- \"$cur\"))\n"
+               "        return\n"
+               "    fi\n"
+               "    case $prev in\n"
+               "        -o|--output|--with|--frames) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+               "        --format) COMPREPLY=($(compgen -W 'png jpg bmp tif webp gif' -- \"$cur\")); return ;;\n"
+               "    esac\n"
+               "    case ${COMP_WORDS[1]} in\n"
+               "    apply)\n"
+               "        if [ \"$COMP_CWORD\" -eq 2 ]; then\n"
+               "            COMPREPLY=($(compgen -W '%1' -- \"$cur\"))\n"
+               "            return\n"
+               "        fi\n"
+               "        local effect_options=\n"
+               "        case ${COMP_WORDS[2],,} in\n"
+               "%2"
+               "        esac\n"
+               "        if [[ $cur == -* ]]; then\n"
+               "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --jobs --max-pixels --quality "
+               "--format --quiet --help\" -- \"$cur\"))\n"
+               "        else\n"
+               "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+               "        fi ;;\n"
+               "    gallery)\n"
+               "        if [[ $cur == -* ]]; then\n"
+               "            COMPREPLY=($(compgen -W '--output --jobs --max-pixels --quiet --help' -- \"$cur\"))\n"
+               "        else\n"
+               "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+               "        fi ;;\n"
+               "    esac\n"
+               "}\n"
+               "complete -F _kr32 kr32\n")
+        .arg(effects.trimmed(), cases);
+}
+
 }  // namespace
 
 int run_command_line(const QStringList& args, QTextStream& out, QTextStream& err) {
+    // Made at build time and installed: the man pages and the shell completion.
+    if (args.size() == 2 && args[0] == "--man-page" && (args[1] == "kr32" || args[1] == "kr32demo")) {
+        out << (args[1] == "kr32" ? man_page_kr32() : man_page_kr32demo());
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "--completion" && args[1] == "bash") {
+        out << bash_completion();
+        return 0;
+    }
     if (!args.isEmpty() && args.front() == "--version") {
         out << "kr32 " << KR32_VERSION << "\n";
         return 0;

@@ -250,6 +250,45 @@ TEST_F(Kr32, StandardStreamsAndFormats) {
     EXPECT_EQ(read(path("back.webp")), read(in)) << "WebP at quality 100 is lossless";
 }
 
+TEST_F(Kr32, ManPagesAndCompletionComeFromTheCatalogue) {
+    for (const char* page : {"kr32", "kr32demo"}) {
+        SCOPED_TRACE(page);
+        const Result r = kr32({"--man-page", page});
+        ASSERT_EQ(r.code, 0);
+        for (const char* name : {"KR2Blur", "KR2Wipe", "KR2Zoom"}) EXPECT_TRUE(r.out.contains(name)) << name;
+        QFile f(path(QStringLiteral("%1.1").arg(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.out.toUtf8());
+        f.close();
+        // groff reads it without a warning, where groff is installed.
+        QProcess groff;
+        groff.start("groff", {"-man", "-ww", "-z", f.fileName()});
+        if (groff.waitForStarted(5000)) {
+            ASSERT_TRUE(groff.waitForFinished(30000));
+            EXPECT_EQ(groff.exitCode(), 0);
+            EXPECT_EQ(QString::fromUtf8(groff.readAllStandardError()).toStdString(), "");
+        }
+    }
+    const Result completion = kr32({"--completion", "bash"});
+    ASSERT_EQ(completion.code, 0);
+    QFile script(path("kr32.bash"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(completion.out.toUtf8());
+    script.close();
+    auto complete = [&](const QString& words, int current) {
+        QProcess bash;
+        bash.start("bash", {"-c", QStringLiteral("source '%1'; COMP_WORDS=(%2); COMP_CWORD=%3; _kr32; echo \"${COMPREPLY[*]}\"")
+                                      .arg(script.fileName(), words)
+                                      .arg(current)});
+        bash.waitForFinished(30000);
+        return QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(complete("kr32 ap", 1), "apply");
+    EXPECT_EQ(complete("kr32 apply greys", 2), "greyscale");
+    EXPECT_EQ(complete("kr32 apply flip --Fi", 3), "--FillMode");
+    EXPECT_EQ(complete("kr32 apply BLEND --wi", 3), "--with");
+}
+
 TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
     QStringList inputs;
     for (unsigned k = 0; k < 5; ++k) inputs << picture(QStringLiteral("p%1.png").arg(k), 30 + int(k), 20, k);
