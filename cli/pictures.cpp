@@ -36,6 +36,26 @@ QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget) {
 
 namespace {
 
+// The picture read, or why it is refused: over the budget (named
+// `measured`), unreadable (`named`) or wider than the effects take (`path`).
+bool accept(const kr32app::ReadPicture& read, const QString& measured, const QString& named, const QString& path,
+            qint64 budget, QImage& picture, QString& error) {
+    if (read.over_budget.isValid()) {
+        error = over_budget(measured, read.over_budget.width(), read.over_budget.height(), budget);
+        return false;
+    }
+    if (read.image.isNull()) {
+        error = QStringLiteral("cannot read %1: %2").arg(named, read.error);
+        return false;
+    }
+    if (read.image.width() > kLargestSide || read.image.height() > kLargestSide) {
+        error = too_wide(path, read.image.width(), read.image.height());
+        return false;
+    }
+    picture = read.image;
+    return true;
+}
+
 // Standard input, read whole, up to what a picture within the budget can
 // take (eight bytes a pixel and a MiB besides).
 bool load_standard_input(qint64 budget, QImage& picture, QString& error) {
@@ -61,21 +81,8 @@ bool load_standard_input(qint64 budget, QImage& picture, QString& error) {
         const CodecsSilenced quiet;
         read = kr32app::read_within_budget(&buffer, budget);
     }
-    if (read.over_budget.isValid()) {
-        error = over_budget(QStringLiteral("standard input's picture"), read.over_budget.width(),
-                            read.over_budget.height(), budget);
-        return false;
-    }
-    if (read.image.isNull()) {
-        error = QStringLiteral("cannot read standard input: %1").arg(read.error);
-        return false;
-    }
-    if (read.image.width() > kLargestSide || read.image.height() > kLargestSide) {
-        error = too_wide(QStringLiteral("standard input"), read.image.width(), read.image.height());
-        return false;
-    }
-    picture = read.image;
-    return true;
+    return accept(read, QStringLiteral("standard input's picture"), QStringLiteral("standard input"),
+                  QStringLiteral("standard input"), budget, picture, error);
 }
 
 // Writes `picture` to standard output in `format`.
@@ -128,21 +135,8 @@ bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& 
         }
         read = kr32app::read_within_budget(path, budget);
     }
-    if (read.over_budget.isValid()) {
-        error = over_budget(QStringLiteral("\"%1\"").arg(path), read.over_budget.width(), read.over_budget.height(),
-                            budget);
-        return false;
-    }
-    if (read.image.isNull()) {
-        error = QStringLiteral("cannot read \"%1\": %2").arg(path, read.error);
-        return false;
-    }
-    if (read.image.width() > kLargestSide || read.image.height() > kLargestSide) {
-        error = too_wide(path, read.image.width(), read.image.height());
-        return false;
-    }
-    picture = read.image;
-    return true;
+    const QString quoted = QStringLiteral("\"%1\"").arg(path);
+    return accept(read, quoted, quoted, path, budget, picture, error);
 }
 
 bool writable_format(const QString& path) { return writable_suffix(QFileInfo(path).suffix()); }
