@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
+#include <future>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -20,7 +22,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-bool options_for_picture(const EffectRun& run, const QImage& picture, EffectRun& out, QString& error) {
+bool options_for_picture(const EffectRun& run, QSize picture, EffectRun& out, QString& error) {
     out = run;
     for (const Option& o : options_of(*run.effect)) {
         if (o.kind != OptionKind::Column && o.kind != OptionKind::Row) continue;
@@ -38,6 +40,75 @@ bool options_for_picture(const EffectRun& run, const QImage& picture, EffectRun&
     return true;
 }
 
+namespace {
+
+// One picture on its way: read, then the effect's result, then written.
+struct InFlight {
+    const Job* job = nullptr;
+    LoadedPicture picture;
+    EffectResult result;
+    QImage image;  // the result as an image, where it has transparency
+    QString error;
+    bool ok = false;
+    double decode = 0, effect = 0, encode = 0;
+};
+
+void read_stage(InFlight& p, qint64 max_pixels) {
+    const auto t = std::chrono::steady_clock::now();
+    p.ok = load_picture(p.job->input, max_pixels, p.picture, p.error);
+    p.decode = seconds_since(t);
+}
+
+void effect_stage(InFlight& p, const EffectRun& run) {
+    EffectRun own;
+    if (!options_for_picture(run, p.picture.size, own, p.error)) {
+        p.ok = false;
+        return;
+    }
+    if (!p.job->frames.isEmpty()) {
+        // Each frame of an animation as a numbered picture.
+        const QString base = QDir(p.job->frames).filePath(QFileInfo(p.job->input).completeBaseName());
+        auto count = std::make_shared<int>(0);
+        QString* error = &p.error;
+        own.frame = [base, count, error](const QImage& frame) {
+            QString e;
+            if (!save_picture(frame, QStringLiteral("%1-%2.png").arg(base).arg(++*count, 4, 10, QLatin1Char('0')), e) &&
+                error->isEmpty())
+                *error = e;
+        };
+    }
+    const auto t = std::chrono::steady_clock::now();
+    p.result = run_effect(own, std::move(p.picture.surface), p.picture.size, p.error);
+    if (!p.result.image.isNull() || !p.picture.with_alpha.isNull()) {
+        // Transparency: the result as an image, its alpha from the picture's.
+        p.image = p.result.to_image();
+        p.result = {};
+        if (!p.image.isNull() && p.error.isEmpty()) p.image = with_alpha_of(own, p.picture.with_alpha, p.image, p.error);
+        p.picture.with_alpha = QImage();
+        p.ok = !p.image.isNull() && p.error.isEmpty();
+    } else {
+        p.ok = p.result.surface != nullptr && p.error.isEmpty();
+    }
+    p.effect = seconds_since(t);
+}
+
+void write_stage(InFlight& p) {
+    const auto t = std::chrono::steady_clock::now();
+    const Job& job = *p.job;
+    if (!p.image.isNull()) {
+        p.picture.give_to(p.image);
+        p.ok = save_picture(p.image, job.output, p.error, job.quality, job.format);
+    } else {
+        p.ok = save_surface_picture(*p.result.surface, p.result.size, p.picture, job.output, p.error, job.quality,
+                                    job.format);
+    }
+    p.result = {};
+    p.image = QImage();
+    p.encode = seconds_since(t);
+}
+
+}  // namespace
+
 BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int workers,
                      const std::function<void(const QString&)>& report,
                      const std::function<void(int, int)>& progress) {
@@ -45,62 +116,52 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
     std::mutex mutex;  // stats and reports
     std::atomic<size_t> next{0};
     const int total = static_cast<int>(jobs.size());
-    auto one_picture = [&](const Job& job) {
-        using clock = std::chrono::steady_clock;
-        QString error;
-        QImage picture;
-        auto t = clock::now();
-        const bool read = load_picture(job.input, run.max_pixels, picture, error);
-        const double decode = seconds_since(t);
-        double effect = 0, encode = 0;
-        bool ok = read;
-        if (ok && deeper_than_8_bits(picture)) {
-            std::lock_guard lock(mutex);
-            report(QStringLiteral("note: \"%1\" has more than 8 bits a channel; \"%2\" is written at 8")
-                       .arg(job.input, job.output));
-        }
-        EffectRun own;
-        if (ok) ok = options_for_picture(run, picture, own, error);
-        if (ok && !job.frames.isEmpty()) {
-            // Each frame of an animation as a numbered picture.
-            const QString base = QDir(job.frames).filePath(QFileInfo(job.input).completeBaseName());
-            auto count = std::make_shared<int>(0);
-            own.frame = [base, count, &error](const QImage& frame) {
-                QString e;
-                if (!save_picture(frame, QStringLiteral("%1-%2.png").arg(base).arg(++*count, 4, 10, QLatin1Char('0')), e) &&
-                    error.isEmpty())
-                    error = e;
-            };
-        }
-        QImage result;
-        if (ok) {
-            t = clock::now();
-            result = apply_effect(own, picture, error);
-            if (!result.isNull() && error.isEmpty()) result = with_alpha_of(own, picture, result, error);
-            effect = seconds_since(t);
-            ok = !result.isNull() && error.isEmpty();
-        }
-        if (ok) {
-            // The picture's colour profile goes with it to the file.
-            if (picture.colorSpace().isValid()) result.setColorSpace(picture.colorSpace());
-            t = clock::now();
-            ok = save_picture(result, job.output, error, job.quality, job.format);
-            encode = seconds_since(t);
-        }
+    auto finish = [&](const InFlight& p) {
         std::lock_guard lock(mutex);
-        stats.decode += decode, stats.effect += effect, stats.encode += encode;
-        if (ok) ++stats.done;
+        stats.decode += p.decode, stats.effect += p.effect, stats.encode += p.encode;
+        if (p.ok) ++stats.done;
         else {
             ++stats.failed;
-            report(error);
+            report(p.error);
         }
         if (progress) progress(stats.done + stats.failed, total);
     };
+    auto start_reading = [&](size_t i) {
+        auto p = std::make_shared<InFlight>();
+        p->job = &jobs[i];
+        return std::async(std::launch::async, [p, &run] {
+            read_stage(*p, run.max_pixels);
+            return p;
+        });
+    };
+    // Each worker reads its next picture and writes its last while the
+    // effect runs on this one.
     auto worker = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            // A fresh thread for each picture: its random numbers start afresh.
-            std::thread([&, i] { one_picture(jobs[i]); }).join();
+        size_t i = next++;
+        if (i >= jobs.size()) return;
+        auto reading = start_reading(i);
+        std::future<void> writing;
+        while (reading.valid()) {
+            const std::shared_ptr<InFlight> p = reading.get();
+            if (const size_t j = next++; j < jobs.size()) reading = start_reading(j);
+            if (p->ok && p->picture.deep) {
+                std::lock_guard lock(mutex);
+                report(QStringLiteral("note: \"%1\" has more than 8 bits a channel; \"%2\" is written at 8")
+                           .arg(p->job->input, p->job->output));
+            }
+            // A fresh thread for each effect: its random numbers start afresh.
+            if (p->ok) std::thread([&] { effect_stage(*p, run); }).join();
+            if (writing.valid()) writing.get();
+            if (!p->ok) {
+                finish(*p);
+                continue;
+            }
+            writing = std::async(std::launch::async, [p, &finish] {
+                write_stage(*p);
+                finish(*p);
+            });
         }
+        if (writing.valid()) writing.get();
     };
     std::vector<std::thread> pool;
     for (int k = 1; k < std::max(1, workers); ++k) pool.emplace_back(worker);

@@ -35,6 +35,6 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
 
 // The options a run takes on this picture: its own middle for a point left
 // out; false, with `error` said, when a point lies outside the picture.
-bool options_for_picture(const EffectRun& run, const QImage& picture, EffectRun& out, QString& error);
+bool options_for_picture(const EffectRun& run, QSize picture, EffectRun& out, QString& error);
 
 }  // namespace kr32cli

@@ -116,23 +116,53 @@ void install_frame_hook() {
         nullptr);
 }
 
-QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error) {
+namespace {
+
+// A surface of w x h pixels filled with the button face, the emptied
+// picture box; null when it cannot be had.
+std::unique_ptr<MemorySurface> emptied_surface(int w, int h) {
+    auto s = std::make_unique<MemorySurface>(w, h);
+    if (!s->ok()) return nullptr;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    SurfacePixels view;
+    if (LockSurfacePixels(s->dc(), &view)) {
+        for (int y = 0; y < h; ++y) std::fill_n(view.base + qsizetype(y) * view.stride, w, face);
+        UnlockSurfacePixels(s->dc(), 1);
+    } else {
+        kr32app::draw_on_surface(s->dc(), 0, 0, emptied(w, h));
+    }
+    return s;
+}
+
+std::unique_ptr<MemorySurface> copy_of(HDC dc, int w, int h) {
+    auto s = std::make_unique<MemorySurface>(w, h);
+    if (!s->ok()) return nullptr;
+    BitBlt(s->dc(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    return s;
+}
+
+}  // namespace
+
+EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> picture, QSize picture_size,
+                        QString& error) {
     const Effect& e = *run.effect;
     auto value = [&](const char* name) { return run.values.value(QString::fromLatin1(name)); };
-    const int W = picture.width(), H = picture.height();
+    const int W = picture_size.width(), H = picture_size.height();
     const int Num = int(value("Num"));
     COLORREF colour = COLORREF(value("Color"));
+    EffectResult result;
     // The export, from the library this program is linked with.
     void* f = dlsym(RTLD_DEFAULT, e.name);
     if (!f) {
         error = QStringLiteral("the library has no %1").arg(QLatin1String(e.name));
-        return {};
+        return result;
     }
-    if (e.signature.call == Call::TrsptRgn) return transparent_region(picture, colour, Num, error);
+    if (e.signature.call == Call::TrsptRgn) {
+        result.image = transparent_region(kr32app::read_surface(picture->dc(), 0, 0, W, H), colour, Num, error);
+        return result;
+    }
 
-    // The result's surface, the picture's copy (the demo's Picture3) and the
-    // second picture (Picture2), each of this call alone. The result's size
-    // first, to refuse it before anything of that size is made.
+    // The result's size first, to refuse it before anything of that size is made.
     QSize size(W, H);
     if (e.signature.call == Call::Stretch || e.signature.call == Call::Zoom) {
         // The picture box takes the new size first.
@@ -144,34 +174,38 @@ QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error)
     }
     if (!kr32app::fits_budget(size.width(), size.height(), run.max_pixels)) {
         error = over_budget(QStringLiteral("the result"), size.width(), size.height(), run.max_pixels);
-        return {};
+        return result;
     }
-    QImage start = picture;
+    // The result's surface (the demo's picture box), the picture's copy (its
+    // Picture3) and the second picture (Picture2), each of this call alone.
+    // Most effects draw on the picture's own surface, with no copy at all.
+    std::unique_ptr<MemorySurface> dest, copy;
     switch (e.signature.call) {
         case Call::Animation:  // drawn into the emptied picture
-            start = emptied(W, H);
+        case Call::RotFrame:
+            dest = emptied_surface(size.width(), size.height());
+            copy = std::move(picture);
             break;
         case Call::Stretch:
         case Call::Zoom:
-            start = emptied(size.width(), size.height());
-            QPainter(&start).drawImage(0, 0, picture);  // the box keeps its picture where it still shows
-            break;
-        case Call::RotFrame:  // emptied
-            start = emptied(size.width(), size.height());
-            break;
-        case Call::Fill:
-            if (Num == 2) colour = GetSysColor(COLOR_BTNFACE);  // the demo's transparent colour
+            dest = emptied_surface(size.width(), size.height());
+            // The box keeps its picture where it still shows.
+            if (dest) BitBlt(dest->dc(), 0, 0, std::min(W, size.width()), std::min(H, size.height()), picture->dc(), 0, 0, SRCCOPY);
+            if (e.whole_picture_always) copy = std::move(picture);
             break;
         default:
+            dest = std::move(picture);
+            if (e.whole_picture_always && dest) copy = copy_of(dest->dc(), W, H);
             break;
     }
-    const auto dest = surface_of(start), copy = surface_of(picture);
+    if (e.signature.call == Call::Fill && Num == 2) colour = GetSysColor(COLOR_BTNFACE);  // the demo's transparent colour
     const auto second = surface_of(run.second.isNull() ? emptied(1, 1) : run.second);
-    if (!dest->ok() || !copy->ok() || !second->ok()) {
+    const bool needs_copy = e.whole_picture_always || e.signature.call == Call::Animation || e.signature.call == Call::RotFrame;
+    if (!dest || !dest->ok() || (needs_copy && (!copy || !copy->ok())) || !second->ok()) {
         error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(W).arg(H);
-        return {};
+        return result;
     }
-    const HDC D = dest->dc(), C = copy->dc(), B = second->dc();
+    const HDC D = dest->dc(), C = copy ? copy->dc() : D, B = second->dc();
     const HDC S = e.whole_picture_always ? C : D;
     const int BmpWidth = run.second.isNull() ? 1 : run.second.width();
     const int BmpHeight = run.second.isNull() ? 1 : run.second.height();
@@ -180,7 +214,7 @@ QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error)
 
     // Each frame of an animation reaches `frame` as the picture stands.
     const std::function<void()> emit_frame = [&] {
-        if (run.frame) run.frame(kr32app::read_surface(D, 0, 0, start.width(), start.height()));
+        if (run.frame) run.frame(kr32app::read_surface(D, 0, 0, size.width(), size.height()));
     };
     running_frame = &emit_frame;
     struct Reset {
@@ -208,7 +242,7 @@ QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error)
         case Call::SpotLight: reinterpret_cast<decltype(&KR2SpotLight)>(f)(D, PtX, PtY, Num, colour); break;
         case Call::Tile: reinterpret_cast<decltype(&KR2TileBmp)>(f)(D, W, H, B, BmpWidth, BmpHeight); break;
         case Call::Animation: reinterpret_cast<decltype(&KR2Spin)>(f)(D, C, W, H, Num, OptSpeed); break;
-        case Call::RotFrame: reinterpret_cast<decltype(&KR2RotFrame)>(f)(D, start.width(), C, W, H, OptAngle); break;
+        case Call::RotFrame: reinterpret_cast<decltype(&KR2RotFrame)>(f)(D, size.width(), C, W, H, OptAngle); break;
         case Call::Stretch:
             reinterpret_cast<decltype(&KR2Stretch)>(f)(D, S, W, H, value("wNum"), value("hNum"));
             break;
@@ -219,7 +253,23 @@ QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error)
             break;
         case Call::TrsptRgn: break;  // above
     }
-    return kr32app::read_surface(D, 0, 0, start.width(), start.height());
+    result.surface = std::move(dest);
+    result.size = size;
+    return result;
+}
+
+QImage EffectResult::to_image() const {
+    if (!image.isNull() || !surface) return image;
+    return kr32app::read_surface(surface->dc(), 0, 0, size.width(), size.height());
+}
+
+QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error) {
+    auto surface = surface_of(picture);
+    if (!surface->ok()) {
+        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(picture.width()).arg(picture.height());
+        return {};
+    }
+    return run_effect(run, std::move(surface), picture.size(), error).to_image();
 }
 
 }  // namespace kr32cli

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "effect_options.h"
 #include "picture_budget.h"
+#include "surface_image.h"
 
 namespace kr32cli {
 
@@ -21,6 +23,21 @@ struct EffectRun {
     std::function<void(const QImage&)> frame;
     qint64 max_pixels = kr32app::kDefaultPixelBudget;  // the result may have no more
 };
+
+// What an effect leaves: a surface (its top-left `size`), or, where the
+// result is more than colours (KR2TrsptRgn's transparency), an image.
+struct EffectResult {
+    std::unique_ptr<kr32app::MemorySurface> surface;
+    QSize size;
+    QImage image;
+    QImage to_image() const;  // null when the effect failed
+};
+
+// The effect on a picture held on a memory surface of `size`, which the
+// call takes: most effects draw on it in place and hand it back as the
+// result. On failure, nothing, with `error` said.
+EffectResult run_effect(const EffectRun& run, std::unique_ptr<kr32app::MemorySurface> picture, QSize size,
+                        QString& error);
 
 // The picture the effect leaves (for KR2TrsptRgn, with what its region
 // leaves out transparent); a null image, with `error` said, on failure or

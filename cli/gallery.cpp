@@ -109,7 +109,7 @@ int make_gallery(const QString& input, const QString& folder, int workers, qint6
             if (o.kind != OptionKind::Column && o.kind != OptionKind::Row) run.values.insert(o.name, o.initial);
         QString e_error;
         EffectRun own;
-        if (options_for_picture(run, picture, own, e_error)) m.result = apply_effect(own, picture, e_error);
+        if (options_for_picture(run, picture.size(), own, e_error)) m.result = apply_effect(own, picture, e_error);
         if (m.result.isNull() || !save_picture(m.result, QDir(folder).filePath(m.file), e_error)) {
             ++failures;
             std::lock_guard lock(mutex);

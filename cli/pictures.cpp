@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "standard_error.h"
+#include "surface_image.h"
 
 namespace kr32cli {
 
@@ -58,7 +59,7 @@ bool accept(const kr32app::ReadPicture& read, const QString& measured, const QSt
 
 // Standard input, read whole, up to what a picture within the budget can
 // take (eight bytes a pixel and a MiB besides).
-bool load_standard_input(qint64 budget, QImage& picture, QString& error) {
+bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error) {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read standard input");
@@ -79,7 +80,7 @@ bool load_standard_input(qint64 budget, QImage& picture, QString& error) {
     kr32app::ReadPicture read;
     {
         const CodecsSilenced quiet;
-        read = kr32app::read_within_budget(&buffer, budget);
+        read = kr32app::read_within_budget(&buffer, budget, target);
     }
     return accept(read, QStringLiteral("standard input's picture"), QStringLiteral("standard input"),
                   QStringLiteral("standard input"), budget, picture, error);
@@ -113,8 +114,10 @@ bool save_to_standard_output(const QImage& picture, const QByteArray& format, in
 
 }  // namespace
 
-bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error) {
-    if (path == kStandardStream) return load_standard_input(budget, picture, error);
+namespace {
+
+bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error) {
+    if (path == kStandardStream) return load_standard_input(budget, target, picture, error);
     if (!QFileInfo(path).isFile()) {
         error = QStringLiteral("cannot read \"%1\": no such file").arg(path);
         return false;
@@ -133,10 +136,102 @@ bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& 
             error = QStringLiteral("\"%1\" has %2 frames; kr32 takes pictures of one frame").arg(path).arg(frames.imageCount());
             return false;
         }
-        read = kr32app::read_within_budget(path, budget);
+        read = kr32app::read_within_budget(path, budget, target);
     }
     const QString quoted = QStringLiteral("\"%1\"").arg(path);
     return accept(read, quoted, quoted, path, budget, picture, error);
+}
+
+// 0x??RRGGBB (QImage's RGB32) and 0x00BBGGRR (a surface's) differ by the
+// places of red and blue and the top byte; `top` is the top byte given.
+void swap_red_blue(uint32_t* row, int n, uint32_t top) {
+    for (int x = 0; x < n; ++x) {
+        const uint32_t c = row[x];
+        row[x] = top | (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+    }
+}
+
+}  // namespace
+
+bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error) {
+    return load(path, budget, {}, picture, error);
+}
+
+bool load_picture(const QString& path, qint64 budget, LoadedPicture& loaded, QString& error) {
+    // A picture that decodes to 32-bit RGB is decoded straight into the
+    // surface's memory and turned into its layout there, row by row.
+    SurfacePixels view{};
+    std::unique_ptr<kr32app::MemorySurface> surface;
+    const kr32app::DecodeTarget onto_surface = [&](QSize size, QImage::Format format, const QByteArray& codec) -> QImage {
+        if (format != QImage::Format_RGB32) return {};
+        surface = std::make_unique<kr32app::MemorySurface>(size.width(), size.height());
+        if (!surface->ok() || !LockSurfacePixels(surface->dc(), &view)) return {};
+        // Some codecs (TIFF's) fill the pixels as one block, not row by row:
+        // they take only rows with no gap between them.
+        if (view.stride != size.width() && codec != "jpeg" && codec != "png") {
+            UnlockSurfacePixels(surface->dc(), 0);
+            view = {};
+            surface.reset();
+            return {};
+        }
+        return QImage(reinterpret_cast<uchar*>(view.base), size.width(), size.height(),
+                      qsizetype(view.stride) * 4, QImage::Format_RGB32);
+    };
+    QImage picture;
+    const bool read = load(path, budget, onto_surface, picture, error);
+    const bool in_place = read && view.base && picture.constBits() == reinterpret_cast<const uchar*>(view.base) &&
+                          picture.format() == QImage::Format_RGB32;
+    if (in_place) {
+        for (int y = 0; y < picture.height(); ++y)
+            swap_red_blue(view.base + qsizetype(y) * view.stride, picture.width(), 0);
+    }
+    if (view.base) UnlockSurfacePixels(surface->dc(), in_place);
+    if (!read) return false;
+    loaded.size = picture.size();
+    loaded.colour_space = picture.colorSpace();
+    for (const QString& key : picture.textKeys()) loaded.text.insert(key, picture.text(key));
+    loaded.deep = deeper_than_8_bits(picture);
+    if (in_place) {
+        loaded.surface = std::move(surface);
+        return true;
+    }
+    // Another layout (grey, transparency, 16 bits, a turned photograph):
+    // converted once onto a surface of its own.
+    surface.reset();
+    loaded.surface = std::make_unique<kr32app::MemorySurface>(picture.width(), picture.height());
+    if (!loaded.surface->ok()) {
+        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(picture.width()).arg(picture.height());
+        return false;
+    }
+    kr32app::draw_on_surface(loaded.surface->dc(), 0, 0, picture);
+    if (picture.hasAlphaChannel()) loaded.with_alpha = picture;
+    return true;
+}
+
+bool save_surface_picture(const kr32app::MemorySurface& surface, QSize size, const PictureMetadata& metadata,
+                          const QString& path, QString& error, int quality, const QString& format) {
+    // Turned into QImage's layout in place and written from there.
+    SurfacePixels view{};
+    if (!LockSurfacePixels(surface.dc(), &view) || view.width < size.width() || view.height < size.height()) {
+        if (view.base) UnlockSurfacePixels(surface.dc(), 0);
+        QImage picture = kr32app::read_surface(surface.dc(), 0, 0, size.width(), size.height());
+        metadata.give_to(picture);
+        return save_picture(picture, path, error, quality, format);
+    }
+    for (int y = 0; y < size.height(); ++y) swap_red_blue(view.base + qsizetype(y) * view.stride, size.width(), 0xFF000000u);
+    QImage picture(reinterpret_cast<uchar*>(view.base), size.width(), size.height(), qsizetype(view.stride) * 4,
+                   QImage::Format_RGB32);
+    metadata.give_to(picture);
+    const bool saved = save_picture(picture, path, error, quality, format);
+    picture = QImage();
+    // The surface is left in QImage's layout: it is not drawn on again.
+    UnlockSurfacePixels(surface.dc(), 1);
+    return saved;
+}
+
+void PictureMetadata::give_to(QImage& picture) const {
+    if (colour_space.isValid()) picture.setColorSpace(colour_space);
+    for (auto it = text.cbegin(); it != text.cend(); ++it) picture.setText(it.key(), it.value());
 }
 
 bool writable_format(const QString& path) { return writable_suffix(QFileInfo(path).suffix()); }

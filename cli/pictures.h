@@ -1,8 +1,13 @@
 // Pictures in and out, with Qt's image codecs (BMP, PNG, JPEG and more).
 #pragma once
 
+#include <QColorSpace>
 #include <QImage>
+#include <QMap>
 #include <QString>
+#include <memory>
+
+#include "surface_image.h"
 
 #include "picture_budget.h"
 
@@ -16,6 +21,26 @@ inline constexpr int kLargestSide = 65535;
 // has more than `budget` pixels (told from its header, before decoding,
 // where the header says).
 bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error);
+
+// What a picture carries beside its pixels, given back to its result.
+struct PictureMetadata {
+    QColorSpace colour_space;      // the colour profile
+    QMap<QString, QString> text;  // text the format keeps (PNG text, a JPEG comment)
+    void give_to(QImage& picture) const;
+};
+
+// A picture read onto a memory surface, in the effects' layout.
+struct LoadedPicture : PictureMetadata {
+    std::unique_ptr<kr32app::MemorySurface> surface;
+    QSize size;
+    QImage with_alpha;  // the picture as read, kept only when it has transparency
+    bool deep = false;  // more than 8 bits a channel (written back at 8)
+};
+
+// The same checks; a picture that decodes to 32-bit RGB (a colour JPEG, an
+// opaque PNG) is decoded straight into the surface, which then holds its
+// only copy.
+bool load_picture(const QString& path, qint64 budget, LoadedPicture& picture, QString& error);
 
 // The message for a picture of w x h pixels over the budget.
 QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget);
@@ -33,6 +58,12 @@ bool writable_suffix(const QString& suffix);
 // name; "-" writes to standard output, in `format`.
 bool save_picture(const QImage& picture, const QString& path, QString& error, int quality = -1,
                   const QString& format = {});
+
+// Writes the top-left `size` of a memory surface as save_picture does,
+// turning its pixels into QImage's layout in place: the surface is not to
+// be drawn on afterwards.
+bool save_surface_picture(const kr32app::MemorySurface& surface, QSize size, const PictureMetadata& metadata,
+                          const QString& path, QString& error, int quality = -1, const QString& format = {});
 
 // The name standing for standard input or output.
 inline const QString kStandardStream = QStringLiteral("-");

@@ -8,7 +8,7 @@ namespace kr32app {
 
 namespace {
 
-ReadPicture read_from(QImageReader& reader, qint64 budget) {
+ReadPicture read_from(QImageReader& reader, qint64 budget, const DecodeTarget& target) {
     ReadPicture read;
     const QSize size = reader.size();
     if (size.isValid() && !fits_budget(size.width(), size.height(), budget)) {
@@ -20,7 +20,9 @@ ReadPicture read_from(QImageReader& reader, qint64 budget) {
     reader.setAllocationLimit(static_cast<int>(std::min<qint64>(limit_mib, INT_MAX)));
     // A photograph taken on its side says so in its EXIF orientation: shown upright.
     reader.setAutoTransform(true);
-    read.image = reader.read();
+    QImage into = target && size.isValid() ? target(size, reader.imageFormat(), reader.format()) : QImage();
+    if (into.isNull()) read.image = reader.read();
+    else if (reader.read(&into)) read.image = into;
     if (read.image.isNull()) {
         read.error = reader.errorString().toLower();
     } else if (!fits_budget(read.image.width(), read.image.height(), budget)) {
@@ -32,14 +34,14 @@ ReadPicture read_from(QImageReader& reader, qint64 budget) {
 
 }  // namespace
 
-ReadPicture read_within_budget(const QString& path, qint64 budget) {
+ReadPicture read_within_budget(const QString& path, qint64 budget, const DecodeTarget& target) {
     QImageReader reader(path);
-    return read_from(reader, budget);
+    return read_from(reader, budget, target);
 }
 
-ReadPicture read_within_budget(QIODevice* device, qint64 budget) {
+ReadPicture read_within_budget(QIODevice* device, qint64 budget, const DecodeTarget& target) {
     QImageReader reader(device);
-    return read_from(reader, budget);
+    return read_from(reader, budget, target);
 }
 
 }  // namespace kr32app

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 namespace kr32app {
 
@@ -26,12 +27,18 @@ struct ReadPicture {
     QString error;      // why it could not be read (a codec's reason, lower case)
 };
 
+// Memory to decode into: given the size and pixel format the file decodes
+// to and the codec's name ("jpeg", "png", ...), an image over memory of the
+// caller's (which the codec fills in place when the two match), or a null
+// image to let the codec allocate its own.
+using DecodeTarget = std::function<QImage(QSize, QImage::Format, const QByteArray& codec)>;
+
 // Reads `path` with Qt's codecs, turned as its orientation says (EXIF),
 // refusing before decoding a picture whose header gives more than `budget`
 // pixels; for a format whose header gives no size, the decoder is stopped
 // by an allocation limit of the same size.
-ReadPicture read_within_budget(const QString& path, qint64 budget);
+ReadPicture read_within_budget(const QString& path, qint64 budget, const DecodeTarget& target = {});
 // The same from an open device (standard input, say).
-ReadPicture read_within_budget(QIODevice* device, qint64 budget);
+ReadPicture read_within_budget(QIODevice* device, qint64 budget, const DecodeTarget& target = {});
 
 }  // namespace kr32app
