@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "batch.h"
+#include "command_line_texts.h"
 #include "gallery.h"
 #include "pictures.h"
 #include "standard_error.h"
@@ -31,7 +32,13 @@ const char* kHelp =
     "  gallery IN -o DIR          every effect on one picture, a contact sheet and a page\n"
     "\n"
     "Run \"kr32 COMMAND --help\" for a command's own options, \"kr32 --version\" for\n"
-    "the version.\n";
+    "the version.\n"
+    "\n"
+    "Examples:\n"
+    "  kr32 list\n"
+    "  kr32 apply invert photo.jpg -o negative.jpg\n"
+    "  kr32 apply blur --Num 8 *.png -o blurred/\n"
+    "  kr32 gallery photo.jpg -o gallery\n";
 
 const char* kListHelp =
     "Usage: kr32 list\n"
@@ -67,21 +74,35 @@ const char* kApplyHelp =
     "A picture is read turned as its orientation (EXIF) says; its colour profile is\n"
     "kept, and its transparency goes with its pixels (moved where the effect moves\n"
     "them). A picture of 16 bits a channel is written at 8, with a note. An\n"
-    "animation or a file of several pages is refused.\n";
+    "animation or a file of several pages is refused.\n"
+    "\n"
+    "Examples:\n"
+    "  kr32 apply greyscale --Num 8 photo.jpg -o grey.jpg\n"
+    "  kr32 apply flip --Num 1 holiday/*.jpg -o flipped/ --format webp --quality 90\n"
+    "  kr32 apply mix --with paper.png --Num 30 scan.png -o mixed.png\n"
+    "  kr32 apply wipe --Num 6 --frames frames/ photo.png -o last.png\n"
+    "  cat photo.jpg | kr32 apply invert - -o - --format png > negative.png\n";
 
 const char* kGalleryHelp =
     "Usage: kr32 gallery IN -o DIR [-j N] [--max-pixels N] [-q]\n"
-    "Runs every effect with its defaults on the picture IN and writes into DIR each\n"
-    "result (named after the effect), contact-sheet.png (labelled thumbnails) and\n"
-    "index.html (a page showing them). Effects that take a second picture take IN\n"
-    "mirrored left to right.\n"
+    "Runs every effect on the picture IN and writes into DIR the picture\n"
+    "(original.jpg) and each result (named after the effect: JPEG, or PNG where it\n"
+    "has transparency), each with a thumbnail of about 400 pixels in DIR/thumbs,\n"
+    "contact-sheet.png and index.html, a page of the thumbnails, each linked to its\n"
+    "picture with the options used under it. Each effect takes its defaults, or\n"
+    "values that show it better where the defaults change little; an animation\n"
+    "shows its middle frame. Effects that take a second picture take IN mirrored\n"
+    "left to right.\n"
     "\n"
     "  -o, --output DIR   the folder (made if missing)\n"
     "  -j, --jobs N       effects worked on at once, 1 to 256 (default: every core)\n"
     "  --max-pixels N     the most pixels the picture or a result may have\n"
     "                     (default 268435456, a GiB at four bytes a pixel)\n"
     "  -q, --quiet        no progress bar\n"
-    "  -h, --help         this help\n";
+    "  -h, --help         this help\n"
+    "\n"
+    "Example:\n"
+    "  kr32 gallery photo.jpg -o gallery && xdg-open gallery/index.html\n";
 
 bool is_help(const QString& a) { return a == "-h" || a == "--help"; }
 
@@ -109,7 +130,7 @@ QString option_default(const Option& o) {
 
 // An effect's line and its options, as "kr32 list" shows them.
 void print_effect(QTextStream& out, const Effect& e) {
-    out << e.name << "  " << QString::fromUtf8(e.description) << "\n";
+    out << e.name << "  " << QString::fromUtf8(kr32app::command_line_text(e).summary) << "\n";
     for (const Option& o : options_of(e))
         out << "    --" << o.name << "  " << option_range(o) << "  (default " << option_default(o) << ")\n";
     if (takes_second_picture(e))
@@ -122,14 +143,26 @@ int list(QTextStream& out) {
     return 0;
 }
 
-// "kr32 apply EFFECT --help": the effect, its options, and what its modes
-// do in the demo's own words.
+// "kr32 apply EFFECT --help": the effect, its options, what each mode
+// number does, and the demo's own words for them.
 int effect_help(QTextStream& out, const Effect& e) {
     out << "Usage: kr32 apply " << e.name << " [--OPTION VALUE]... [options] IN... -o OUT\n\n";
     print_effect(out, e);
+    const kr32app::CommandLineText& text = kr32app::command_line_text(e);
+    if (text.modes) {
+        out << "\nModes (--Num):\n";
+        for (const QString& mode : QString::fromUtf8(text.modes).split(QStringLiteral("; ")))
+            out << "    " << mode << "\n";
+    }
+    const QString short_name = QString::fromLatin1(e.name).mid(3).toLower();
+    out << "\nExample:\n    kr32 apply " << short_name << ' '
+        << (text.showcase ? QString::fromLatin1(text.showcase) + ' ' : QString())
+        << (takes_second_picture(e) ? QStringLiteral("--with texture.png ") : QString()) << "photo.jpg -o "
+        << short_name << ".jpg\n";
+    out << "\nDemo's description: " << QString::fromUtf8(e.description) << "\n";
     const QString modes = QString::fromUtf8(e.options).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
     if (!modes.isEmpty()) {
-        out << "\nAs the demo describes its options:\n";
+        out << "As the demo describes its options:\n";
         for (const QString& line : modes.split('\n')) out << "    " << line.trimmed() << "\n";
     }
     out << "\nRun \"kr32 apply --help\" for the options every effect takes.\n";

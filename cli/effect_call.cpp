@@ -92,6 +92,7 @@ QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& 
         // On a thread of its own, so that a random effect draws the same numbers.
         EffectRun again = run;
         again.frame = nullptr;
+        again.wants_frame = nullptr;
         QImage moved;
         std::thread([&] { moved = apply_effect(again, alpha, error); }).join();
         if (moved.isNull()) return {};
@@ -213,8 +214,11 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
     const int OptSpeed = int(value("Speed")), OptAngle = int(value("Angle"));
 
     // Each frame of an animation reaches `frame` as the picture stands.
+    int frames = 0;
     const std::function<void()> emit_frame = [&] {
-        if (run.frame) run.frame(kr32app::read_surface(D, 0, 0, size.width(), size.height()));
+        const bool wanted = !run.wants_frame || run.wants_frame(frames);
+        ++frames;
+        if (run.frame && wanted) run.frame(kr32app::read_surface(D, 0, 0, size.width(), size.height()));
     };
     running_frame = &emit_frame;
     struct Reset {

@@ -21,6 +21,9 @@ struct EffectRun {
     // Called with the picture as it stands before each frame of an
     // animation after the first, on the thread that runs the effect.
     std::function<void(const QImage&)> frame;
+    // Where set, asked before each such frame (numbered from 0): the frame
+    // reaches `frame` only when it answers true.
+    std::function<bool(int)> wants_frame;
     qint64 max_pixels = kr32app::kDefaultPixelBudget;  // the result may have no more
 };
 

@@ -1,5 +1,5 @@
-// Every effect with its defaults on one picture: each result, a contact
-// sheet of labelled thumbnails and a page showing them.
+// Every effect on one picture: the picture and each result at full size
+// with a thumbnail, a contact sheet and a page showing them.
 #pragma once
 
 #include <QString>
@@ -7,11 +7,15 @@
 
 namespace kr32cli {
 
-// Writes into `folder` (made if missing) one picture per effect, named
-// after it, `contact-sheet.png` and `index.html`. Effects that take a
-// second picture take the picture mirrored left to right. The picture and
-// each result may have at most `max_pixels` pixels. Returns the number of
-// failures, each reported through `report`.
+// Writes into `folder` (made if missing) the picture as `original.jpg` and
+// one picture per effect, named after it (JPEG; PNG where the result has
+// transparency), each with a thumbnail of about 400 pixels in `thumbs/`,
+// `contact-sheet.png` and `index.html`. Each effect takes its defaults, or
+// its showcase values where the defaults show little; an animation's tile
+// is its middle frame; effects that take a second picture take the picture
+// mirrored left to right. The picture and each result may have at most
+// `max_pixels` pixels. Returns the number of failures, each reported
+// through `report`.
 int make_gallery(const QString& input, const QString& folder, int workers, qint64 max_pixels,
                  const std::function<void(const QString&)>& report,
                  const std::function<void(int done, int total)>& progress = {});
