@@ -159,10 +159,10 @@ int effect_help(QTextStream& out, const Effect& e) {
         << (text.showcase ? QString::fromLatin1(text.showcase) + ' ' : QString())
         << (takes_second_picture(e) ? QStringLiteral("--with texture.png ") : QString()) << "photo.jpg -o "
         << short_name << ".jpg\n";
-    out << "\nDemo's description: " << QString::fromUtf8(e.description) << "\n";
+    out << "\nThe demo's description: " << QString::fromUtf8(e.description) << "\n";
     const QString modes = QString::fromUtf8(e.options).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
     if (!modes.isEmpty()) {
-        out << "As the demo describes its options:\n";
+        out << "\nAs the demo describes its options:\n";
         for (const QString& line : modes.split('\n')) out << "    " << line.trimmed() << "\n";
     }
     out << "\nRun \"kr32 apply --help\" for the options every effect takes.\n";

@@ -30,8 +30,8 @@ constexpr std::array<CommandLineText, kEffectCount> kTexts{{
     {"KR2Filter", "averages the picture with the colour given, as a coloured filter", nullptr, nullptr},
     {"KR2Flip", "flips, mirrors or half-mirrors the picture",
      "1: left to right; 2: upside down; 3: the left half mirrored onto the right; 4: the right half onto the left; "
-     "5: the top half onto the bottom; 6: the bottom half onto the top. FillMode 1: opaque; 2: transparent "
-     "background",
+     "5: the top half onto the bottom; 6: the bottom half onto the top; --FillMode 1: an opaque background; "
+     "--FillMode 2: a transparent background",
      nullptr},
     {"KR2Ghost", "a folded grey rendering, as a ghost (Num: the folding)", nullptr, nullptr},
     {"KR2Gradient", "paints the background (the colour at a point) with a gradient of two colours",
@@ -83,8 +83,8 @@ constexpr std::array<CommandLineText, kEffectCount> kTexts{{
     {"KR2Wave", "moves the columns up and down along a sine of Num pixels", nullptr, nullptr},
     {"KR2WebColors", "reduces the picture to the 216 web colours", nullptr, nullptr},
     {"KR2Wipe", "an animation: the picture wipes in",
-     "1: a window grows from the middle; 2-5: slides in from the left, right, top, bottom; 6-9: stretches in "
-     "from the left, right, top, bottom",
+     "1: a window grows from the middle; 2: slides in from the left; 3: from the right; 4: from the top; "
+     "5: from the bottom; 6: stretches in from the left; 7: from the right; 8: from the top; 9: from the bottom",
      nullptr},
     {"KR2XRay", "a black and white map of where the brightness changes, as an X-ray", "1, 2: two rules", nullptr},
     {"KR2Zoom", "scales the whole picture by wNum", nullptr, nullptr},

@@ -72,17 +72,19 @@ protected:
 TEST_F(Kr32, ListShowsEachEffectWithItsOptionsRangesAndDefaults) {
     const Result r = kr32({"list"});
     ASSERT_EQ(r.code, 0);
-    EXPECT_TRUE(r.out.contains("KR2Blur  \"Blur\" effect on the selected area\n    --Num  2..20  (default 5)\n"));
-    EXPECT_TRUE(r.out.contains("KR2Gradient  Paint the pointed area with the selected gradient\n"
+    EXPECT_TRUE(r.out.contains("KR2Blur  smears the picture sideways, interlaced, over Num pixels\n"
+                               "    --Num  2..20  (default 5)\n"));
+    EXPECT_TRUE(r.out.contains("KR2Gradient  paints the background (the colour at a point) with a gradient of two colours\n"
                                "    --Color1  #RRGGBB  (default #FFE0C0)\n"
                                "    --Color2  #RRGGBB  (default #C00000)\n"
                                "    --Num  1..5  (default 1)\n"));
     EXPECT_EQ(r.out.count(QRegularExpression("^KR2", QRegularExpression::MultilineOption)), 53);
+    // Written for the command line, not in the demo's words.
+    for (const char* demo_words : {"selected area", "on the form", "selected picture"})
+        EXPECT_FALSE(r.out.contains(demo_words, Qt::CaseInsensitive)) << demo_words;
 }
 
 TEST_F(Kr32, ApplyGivesWhatTheExportGivesOnTheWholePicture) {
-    const QString in = picture("in.png");
-    const QImage source = read(in);
     struct Case {
         QStringList args;
         std::function<void(HDC, int, int)> call;
@@ -93,12 +95,24 @@ TEST_F(Kr32, ApplyGivesWhatTheExportGivesOnTheWholePicture) {
         {{"kr2diffuse"}, [](HDC d, int w, int h) { KR2Diffuse(d, 0, 0, d, w, h, 5); }},
         {{"Gradient", "--Num", "3", "--Color2", "#0000FF"},
          [](HDC d, int w, int h) { KR2Gradient(d, w, h, 0xC0E0FF, 0xFF0000, 3); }},
+        {{"rotbmp", "--angle", "33", "--num", "1"}, [](HDC d, int w, int h) { KR2RotBmp(d, 0, 0, w, h, d, w, h, 33, 1); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Result r = kr32(QStringList{"apply"} + c.args + QStringList{in, "-o", path("out.png")});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(read(path("out.png")), direct(source, c.call));
+    // A JPEG or an opaque PNG is decoded straight onto the effect's surface,
+    // whose rows may be longer than the picture (37 wide) or not (32); a
+    // BMP goes through a copy. Each must give what the export gives.
+    random_picture(37, 23, 1).save(path("in.png"));
+    random_picture(37, 23, 2).save(path("in.jpg"));
+    random_picture(32, 16, 3).save(path("even.jpg"));
+    random_picture(32, 16, 4).save(path("even.png"));
+    random_picture(37, 23, 5).save(path("in.bmp"));
+    for (const char* name : {"in.png", "in.jpg", "even.jpg", "even.png", "in.bmp"}) {
+        const QImage source = read(path(name));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + (" " + c.args.join(' ').toStdString()));
+            const Result r = kr32(QStringList{"apply"} + c.args + QStringList{path(name), "-o", path("out.png")});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(read(path("out.png")), direct(source, c.call));
+        }
     }
 }
 
@@ -211,7 +225,11 @@ TEST_F(Kr32, QualityVersionAndAnEffectsOwnHelp) {
     const Result flip = kr32({"apply", "flip", "--help"});
     EXPECT_EQ(flip.code, 0);
     EXPECT_TRUE(flip.out.contains("    --FillMode  1..2  (default 2)\n")) << flip.out.toStdString();
-    EXPECT_TRUE(flip.out.contains("Num : 1 = horizontal - 2 = vertical")) << flip.out.toStdString();
+    EXPECT_TRUE(flip.out.contains("Modes (--Num):\n    1: left to right\n    2: upside down\n")) << flip.out.toStdString();
+    EXPECT_TRUE(flip.out.contains("    --FillMode 2: a transparent background\n")) << flip.out.toStdString();
+    EXPECT_TRUE(flip.out.contains("Num : 1 = horizontal - 2 = vertical")) << "and the demo's own words";
+    EXPECT_TRUE(flip.out.contains("Example:\n    kr32 apply flip photo.jpg -o flip.jpg\n")) << flip.out.toStdString();
+    EXPECT_TRUE(kr32({"apply", "wipe", "--help"}).out.contains("    6: stretches in from the left\n    7: from the right\n"));
     const Result v = kr32({"--version"});
     EXPECT_EQ(v.code, 0);
     EXPECT_TRUE(v.out.startsWith("kr32 1.")) << v.out.toStdString();
@@ -311,18 +329,48 @@ TEST_F(Kr32, AnAnimationWritesItsFinalPictureAndEveryFrame) {
     EXPECT_EQ(QDir(path("frames")).entryList({"in-*.png"}).size(), 25) << "one before each of its W + 1 frames";
 }
 
-TEST_F(Kr32, GalleryWritesEveryEffectASheetAndAPage) {
-    const QString in = picture("in.png", 64, 48);
-    const Result r = kr32({"gallery", in, "-o", path("gallery"), "-j", "2"});
+TEST_F(Kr32, GalleryShowsTheOriginalAndAVisibleChangeForEveryEffect) {
+    // Soft blobs of colour, as a photograph has, under a flat band across
+    // the top, as a drawing has: the fills have an area to fill.
+    QImage drawing = random_picture(60, 45, 9).scaled(480, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 480; ++x) drawing.setPixel(x, y, qRgb(40, 90, 160));
+    drawing.save(path("in.png"));
+    const Result r = kr32({"gallery", path("in.png"), "-o", path("gallery"), "-j", "2"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QDir g(path("gallery"));
-    EXPECT_EQ(g.entryList({"KR2*.png"}).size(), 53);
+    EXPECT_EQ(g.entryList({"KR2*.jpg", "KR2*.png"}).size(), 53);
     EXPECT_FALSE(QImage(g.filePath("contact-sheet.png")).isNull());
+    const QImage original = read(g.filePath("original.jpg"));
+    ASSERT_EQ(original.size(), QSize(480, 360));
+    for (const QString& file : g.entryList({"KR2*.jpg", "KR2*.png"})) {
+        SCOPED_TRACE(file.toStdString());
+        const QImage result = read(g.filePath(file)), thumb = read(g.filePath("thumbs/" + file));
+        ASSERT_FALSE(result.isNull());
+        EXPECT_EQ(std::max(thumb.width(), thumb.height()), std::min(400, std::max(result.width(), result.height())))
+            << "a thumbnail of at most 400 pixels";
+        if (result.size() != original.size()) continue;  // scaled or turned: changed
+        if (file.endsWith(".png")) {  // a transparent region: the change is in the alpha
+            const QImage alpha = QImage(g.filePath(file)).convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(qAlpha(alpha.pixel(200, 50)), 0) << "the flat band is cut out";
+            continue;
+        }
+        // More than JPEG's noise: a mean difference of 1 level a channel at least.
+        qint64 difference = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 480; ++x) {
+                const QRgb a = result.pixel(x, y), b = original.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_GT(difference, 480 * 360 * 3) << "the tile shows the effect";
+    }
     QFile page(g.filePath("index.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
-    EXPECT_TRUE(html.contains("<img src=\"KR2Wave.png\""));
-    EXPECT_TRUE(html.contains("&quot;Blur&quot; effect"));
+    EXPECT_LT(html.indexOf("<a href=\"original.jpg\">"), html.indexOf("<a href=\"KR23DSystem.jpg\">")) << "original first";
+    EXPECT_TRUE(html.contains("<a href=\"KR2Wave.jpg\"><img src=\"thumbs/KR2Wave.jpg\""));
+    EXPECT_TRUE(html.contains("<code>--Num 130</code>")) << "Contrast's showcase value, printed under its tile";
+    EXPECT_TRUE(html.contains("<b>KR2Blur</b> smears the picture sideways"));
 }
 
 TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
