@@ -13,9 +13,11 @@ echo "== optimised build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+echo "== the Debian packages (test debian_package), as lintian found them"
+cat build/release/tests/package_check/lintian.log
 
 echo "== the same tests with pixel views checked: each view a copy, written back only when declared changed"
-KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -E '^(install_and_build_against|desktop_entry|bench_smoke|demo_bench_smoke|cli_bench_smoke)$'
+KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -E '^(install_and_build_against|debian_package|desktop_entry|bench_smoke|demo_bench_smoke|cli_bench_smoke)$'
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_SANITIZE=ON -DKR32_BENCH=OFF
