@@ -97,7 +97,7 @@ void write_stage(InFlight& p) {
     const Job& job = *p.job;
     if (!p.image.isNull()) {
         p.picture.give_to(p.image);
-        p.ok = save_picture(p.image, job.output, p.error, job.quality, job.format);
+        p.ok = save_picture(p.image, job.output, p.error, job.quality, job.format, p.picture.exif);
     } else {
         p.ok = save_surface_picture(*p.result.surface, p.result.size, p.picture, job.output, p.error, job.quality,
                                     job.format);

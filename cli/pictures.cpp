@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exif.h"
 #include "standard_error.h"
 #include "surface_image.h"
 
@@ -59,7 +60,8 @@ bool accept(const kr32app::ReadPicture& read, const QString& measured, const QSt
 
 // Standard input, read whole, up to what a picture within the budget can
 // take (eight bytes a pixel and a MiB besides).
-bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error) {
+bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error,
+                         QByteArray* exif) {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read standard input");
@@ -77,6 +79,7 @@ bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QIm
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    if (exif) *exif = upright_exif(&buffer);
     kr32app::ReadPicture read;
     {
         const CodecsSilenced quiet;
@@ -87,7 +90,8 @@ bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QIm
 }
 
 // Writes `picture` to standard output in `format`.
-bool save_to_standard_output(const QImage& picture, const QByteArray& format, int quality, QString& error) {
+bool save_to_standard_output(const QImage& picture, const QByteArray& format, int quality, QString& error,
+                             const QByteArray& exif) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -102,6 +106,7 @@ bool save_to_standard_output(const QImage& picture, const QByteArray& format, in
         error = QStringLiteral("cannot write standard output: %1").arg(writer.errorString().toLower());
         return false;
     }
+    if (!exif.isEmpty()) bytes = with_exif(bytes, exif);
     errno = 0;
     if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) != static_cast<size_t>(bytes.size()) ||
         std::fflush(stdout) != 0) {
@@ -116,8 +121,9 @@ bool save_to_standard_output(const QImage& picture, const QByteArray& format, in
 
 namespace {
 
-bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error) {
-    if (path == kStandardStream) return load_standard_input(budget, target, picture, error);
+bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error,
+          QByteArray* exif = nullptr) {
+    if (path == kStandardStream) return load_standard_input(budget, target, picture, error, exif);
     if (!QFileInfo(path).isFile()) {
         error = QStringLiteral("cannot read \"%1\": no such file").arg(path);
         return false;
@@ -137,6 +143,10 @@ bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& targe
             return false;
         }
         read = kr32app::read_within_budget(path, budget, target);
+    }
+    if (exif && !read.image.isNull()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) *exif = upright_exif(&file);
     }
     const QString quoted = QStringLiteral("\"%1\"").arg(path);
     return accept(read, quoted, quoted, path, budget, picture, error);
@@ -178,7 +188,7 @@ bool load_picture(const QString& path, qint64 budget, LoadedPicture& loaded, QSt
                       qsizetype(view.stride) * 4, QImage::Format_RGB32);
     };
     QImage picture;
-    const bool read = load(path, budget, onto_surface, picture, error);
+    const bool read = load(path, budget, onto_surface, picture, error, &loaded.exif);
     const bool in_place = read && view.base && picture.constBits() == reinterpret_cast<const uchar*>(view.base) &&
                           picture.format() == QImage::Format_RGB32;
     if (in_place) {
@@ -216,13 +226,13 @@ bool save_surface_picture(const kr32app::MemorySurface& surface, QSize size, con
         if (view.base) UnlockSurfacePixels(surface.dc(), 0);
         QImage picture = kr32app::read_surface(surface.dc(), 0, 0, size.width(), size.height());
         metadata.give_to(picture);
-        return save_picture(picture, path, error, quality, format);
+        return save_picture(picture, path, error, quality, format, metadata.exif);
     }
     for (int y = 0; y < size.height(); ++y) swap_red_blue(view.base + qsizetype(y) * view.stride, size.width(), 0xFF000000u);
     QImage picture(reinterpret_cast<uchar*>(view.base), size.width(), size.height(), qsizetype(view.stride) * 4,
                    QImage::Format_RGB32);
     metadata.give_to(picture);
-    const bool saved = save_picture(picture, path, error, quality, format);
+    const bool saved = save_picture(picture, path, error, quality, format, metadata.exif);
     picture = QImage();
     // The surface is left in QImage's layout: it is not drawn on again.
     UnlockSurfacePixels(surface.dc(), 1);
@@ -258,16 +268,22 @@ bool deeper_than_8_bits(const QImage& picture) {
     }
 }
 
-bool save_picture(const QImage& picture, const QString& path, QString& error, int quality, const QString& format_name) {
+bool save_picture(const QImage& picture, const QString& path, QString& error, int quality, const QString& format_name,
+                  const QByteArray& exif) {
     const QByteArray format =
         (format_name.isEmpty() ? QFileInfo(path).suffix() : format_name).toLower().toLatin1();
-    if (path == kStandardStream) return save_to_standard_output(picture, format, quality, error);
+    // EXIF goes into a JPEG, spliced into the encoded bytes.
+    const QByteArray jpeg_exif = format == "jpg" || format == "jpeg" ? exif : QByteArray();
+    if (path == kStandardStream) return save_to_standard_output(picture, format, quality, error, jpeg_exif);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
         return false;
     }
-    QImageWriter writer(&file, format);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!jpeg_exif.isEmpty()) buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(jpeg_exif.isEmpty() ? static_cast<QIODevice*>(&file) : &buffer, format);
     if (quality >= 0) writer.setQuality(quality);
     bool written;
     int write_errno = 0;
@@ -275,6 +291,11 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
         const CodecsSilenced quiet;
         errno = 0;
         written = writer.write(picture);
+        if (written && !jpeg_exif.isEmpty()) {
+            const QByteArray bytes = with_exif(encoded, jpeg_exif);
+            errno = 0;
+            written = file.write(bytes) == bytes.size();
+        }
         write_errno = errno;
     }
     if (!written) {

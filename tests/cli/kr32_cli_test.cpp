@@ -2,6 +2,7 @@
 // exit codes.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,7 @@ TEST_F(Kr32, PicturesKeepWhatTheyCarry) {
     }
     QImage profiled = source;
     profiled.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    profiled.setText("Title", "kept as written");
     ASSERT_TRUE(profiled.save(path("profiled.png")));
     ASSERT_TRUE(source.convertToFormat(QImage::Format_RGBX64).save(path("deep.png")));
     const QStringList unchanged{"apply", "contrast", "--num", "100"};
@@ -148,9 +150,43 @@ TEST_F(Kr32, PicturesKeepWhatTheyCarry) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(read(path("turned-out.png")).size(), QSize(20, 30)) << "shown upright, as the orientation says";
 
+    // A camera's EXIF block (its make, and the orientation 6: stored turned a
+    // quarter) goes to a JPEG written, made upright: shown once turned, not twice.
+    {
+        QByteArray tiff("II*\0\x08\0\0\0", 8);                           // little-endian, IFD0 at 8
+        tiff.append("\x02\0", 2);                                            // two entries
+        tiff.append("\x0F\x01\x02\0\x09\0\0\0\x26\0\0\0", 12);           // Make, ASCII, 9 bytes at 38
+        tiff.append("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12);           // Orientation, SHORT, 6
+        tiff.append("\0\0\0\0", 4).append("KR32TEST\0", 9);                 // no next IFD; the make
+        const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(source));
+        QByteArray segment("\xFF\xE1", 2);
+        segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
+        jpeg.insert(2, segment);
+        QFile camera(path("camera.jpg"));
+        ASSERT_TRUE(camera.open(QIODevice::WriteOnly));
+        camera.write(jpeg);
+    }
+    QImageReader camera_in(path("camera.jpg"));
+    camera_in.setAutoTransform(true);
+    ASSERT_EQ(camera_in.read().size(), QSize(20, 30)) << "the fixture is stored turned";
+    r = kr32(unchanged + QStringList{path("camera.jpg"), "-o", path("camera-out.jpg")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QImageReader camera_out(path("camera-out.jpg"));
+    camera_out.setAutoTransform(true);
+    EXPECT_EQ(camera_out.transformation(), QImageIOHandler::TransformationNone);
+    EXPECT_EQ(camera_out.read().size(), QSize(20, 30));
+    QFile written(path("camera-out.jpg"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("KR32TEST")) << "the camera's make is kept";
+
     r = kr32(unchanged + QStringList{path("profiled.png"), "-o", path("profiled-out.png")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(path("profiled-out.png")).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_EQ(QImage(path("profiled-out.png")).text("Title"), "kept as written");
     EXPECT_EQ(read(path("profiled-out.png")), read(path("profiled.png")));
 
     r = kr32(unchanged + QStringList{path("deep.png"), "-o", path("deep-out.png")});
