@@ -75,7 +75,7 @@ constexpr std::array<CommandLineText, kEffectCount> kTexts{{
     {"KR2Texture", "darkens the picture by the second picture (--with) tiled over it, as a texture", nullptr, nullptr},
     {"KR2TileBmp", "tiles the second picture (--with) over the picture, as a wallpaper", nullptr, nullptr},
     {"KR2TrsptRgn", "makes a colour transparent (written with an alpha channel)",
-     "1: the background (the colour of pixel 1,1); 2: the colour given", nullptr},
+     "1: the background (the colour of pixel 1,1); 2: the colour given", nullptr, true},
     {"KR2TubeLight", "tints the picture by the colour given and lights it with a band of light from one side",
      "1: the tube on the left; 2: on the right", nullptr},
     {"KR2ValRGB", "removes one or two colour channels",

@@ -99,14 +99,15 @@ TEST_F(Kr32, ApplyGivesWhatTheExportGivesOnTheWholePicture) {
         {{"rotbmp", "--angle", "33", "--num", "1"}, [](HDC d, int w, int h) { KR2RotBmp(d, 0, 0, w, h, d, w, h, 33, 1); }},
     };
     // A JPEG or an opaque PNG is decoded straight onto the effect's surface,
-    // whose rows may be longer than the picture (37 wide) or not (32); a
-    // BMP goes through a copy. Each must give what the export gives.
+    // whose rows are longer than the picture at some widths (31: padded to
+    // 32) and not at others (37, 32); a BMP goes through a copy. Each must
+    // give what the export gives.
     random_picture(37, 23, 1).save(path("in.png"));
-    random_picture(37, 23, 2).save(path("in.jpg"));
+    random_picture(31, 23, 2).save(path("in.jpg"));
     random_picture(32, 16, 3).save(path("even.jpg"));
-    random_picture(32, 16, 4).save(path("even.png"));
+    random_picture(31, 17, 4).save(path("padded.png"));
     random_picture(37, 23, 5).save(path("in.bmp"));
-    for (const char* name : {"in.png", "in.jpg", "even.jpg", "even.png", "in.bmp"}) {
+    for (const char* name : {"in.png", "in.jpg", "even.jpg", "padded.png", "in.bmp"}) {
         const QImage source = read(path(name));
         for (const Case& c : cases) {
             SCOPED_TRACE(name + (" " + c.args.join(' ').toStdString()));
