@@ -1,5 +1,7 @@
 #include "exif.h"
 
+#include <zlib.h>
+
 #include <cstdint>
 
 namespace kr32cli {
@@ -53,10 +55,23 @@ bool make_upright(QByteArray& exif) {
 
 }  // namespace
 
-QByteArray upright_exif(QIODevice* jpeg) {
-    // Segments up to the image data: FF D8, then FF xx and a 16-bit length.
-    const QByteArray head = jpeg->peek(1 << 20);
-    if (!head.startsWith("\xFF\xD8")) return {};
+namespace {
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+uint32_t big_endian_32(const QByteArray& b, qsizetype at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
+}
+
+QByteArray big_endian_bytes(uint32_t v) {
+    const char bytes[4] = {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    return QByteArray(bytes, 4);
+}
+
+// A JPEG's segments up to the image data: FF D8, then FF xx and a 16-bit
+// length; the APP1 segment that starts with "Exif\0\0".
+QByteArray jpeg_exif(const QByteArray& head) {
     for (qsizetype at = 2; at + 4 <= head.size();) {
         if (uint8_t(head[at]) != 0xFF) return {};
         const uint8_t marker = uint8_t(head[at + 1]);
@@ -67,17 +82,56 @@ QByteArray upright_exif(QIODevice* jpeg) {
         if (marker == 0xDA || marker == 0xD9) return {};  // the image data, or the end: no EXIF
         const qsizetype length = (qsizetype(uint8_t(head[at + 2])) << 8) | uint8_t(head[at + 3]);
         if (length < 2 || at + 2 + length > head.size()) return {};
-        if (marker == 0xE1 && head.mid(at + 4, kTiffStart) == QByteArray("Exif\0\0", kTiffStart)) {
-            QByteArray exif = head.mid(at + 4, length - 2);
-            return make_upright(exif) ? exif : QByteArray();
-        }
+        if (marker == 0xE1 && head.mid(at + 4, kTiffStart) == QByteArray("Exif\0\0", kTiffStart))
+            return head.mid(at + 4, length - 2);
         at += 2 + length;
     }
     return {};
 }
 
+// A PNG's chunks up to the image data: a 32-bit length, a 4-letter type,
+// the data and a CRC; the eXIf chunk holds the TIFF block alone.
+QByteArray png_exif(const QByteArray& head) {
+    for (qsizetype at = kPngSignature.size(); at + 8 <= head.size();) {
+        const qint64 length = big_endian_32(head, at);
+        const QByteArray type = head.mid(at + 4, 4);
+        if (type == "IDAT" || type == "IEND" || at + 12 + length > head.size()) return {};
+        if (type == "eXIf") return QByteArray("Exif\0\0", kTiffStart) + head.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return {};
+}
+
+}  // namespace
+
+QByteArray upright_exif(QIODevice* picture) {
+    const QByteArray head = picture->peek(1 << 20);
+    QByteArray exif = head.startsWith("\xFF\xD8") ? jpeg_exif(head)
+                      : head.startsWith(kPngSignature) ? png_exif(head)
+                                                       : QByteArray();
+    return !exif.isEmpty() && make_upright(exif) ? exif : QByteArray();
+}
+
 QByteArray with_exif(const QByteArray& encoded, const QByteArray& exif) {
-    if (exif.isEmpty() || exif.size() + 2 > 0xFFFF || !encoded.startsWith("\xFF\xD8")) return encoded;
+    if (exif.size() <= kTiffStart) return encoded;
+    if (encoded.startsWith(kPngSignature)) {
+        // An eXIf chunk before the first IDAT: after IHDR and the chunks Qt
+        // writes before the pixels.
+        const QByteArray data = exif.mid(kTiffStart);
+        for (qsizetype at = kPngSignature.size(); at + 8 <= encoded.size();) {
+            const qint64 length = big_endian_32(encoded, at);
+            if (encoded.mid(at + 4, 4) == "IDAT") {
+                QByteArray chunk = QByteArray("eXIf") + data;
+                const auto crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.constData()),
+                                                 uInt(chunk.size())));
+                return encoded.left(at) + big_endian_bytes(uint32_t(data.size())) + chunk + big_endian_bytes(crc) +
+                       encoded.mid(at);
+            }
+            at += 12 + length;
+        }
+        return encoded;
+    }
+    if (exif.size() + 2 > 0xFFFF || !encoded.startsWith("\xFF\xD8")) return encoded;
     // After the JFIF header where there is one, else right after the start.
     qsizetype at = 2;
     if (encoded.size() >= 6 && uint8_t(encoded[2]) == 0xFF && uint8_t(encoded[3]) == 0xE0)

@@ -272,9 +272,9 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
                   const QByteArray& exif) {
     const QByteArray format =
         (format_name.isEmpty() ? QFileInfo(path).suffix() : format_name).toLower().toLatin1();
-    // EXIF goes into a JPEG, spliced into the encoded bytes.
-    const QByteArray jpeg_exif = format == "jpg" || format == "jpeg" ? exif : QByteArray();
-    if (path == kStandardStream) return save_to_standard_output(picture, format, quality, error, jpeg_exif);
+    // EXIF goes into a JPEG or a PNG, spliced into the encoded bytes.
+    const QByteArray kept_exif = format == "jpg" || format == "jpeg" || format == "png" ? exif : QByteArray();
+    if (path == kStandardStream) return save_to_standard_output(picture, format, quality, error, kept_exif);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
@@ -282,8 +282,8 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
     }
     QByteArray encoded;
     QBuffer buffer(&encoded);
-    if (!jpeg_exif.isEmpty()) buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(jpeg_exif.isEmpty() ? static_cast<QIODevice*>(&file) : &buffer, format);
+    if (!kept_exif.isEmpty()) buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(kept_exif.isEmpty() ? static_cast<QIODevice*>(&file) : &buffer, format);
     if (quality >= 0) writer.setQuality(quality);
     bool written;
     int write_errno = 0;
@@ -291,8 +291,8 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
         const CodecsSilenced quiet;
         errno = 0;
         written = writer.write(picture);
-        if (written && !jpeg_exif.isEmpty()) {
-            const QByteArray bytes = with_exif(encoded, jpeg_exif);
+        if (written && !kept_exif.isEmpty()) {
+            const QByteArray bytes = with_exif(encoded, kept_exif);
             errno = 0;
             written = file.write(bytes) == bytes.size();
         }

@@ -26,7 +26,7 @@ bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& 
 struct PictureMetadata {
     QColorSpace colour_space;      // the colour profile
     QMap<QString, QString> text;  // text the format keeps (PNG text, a JPEG comment)
-    QByteArray exif;              // a JPEG's EXIF block, made upright (see exif.h)
+    QByteArray exif;              // a JPEG's or PNG's EXIF block, made upright (see exif.h)
     void give_to(QImage& picture) const;
 };
 
@@ -57,7 +57,7 @@ bool writable_suffix(const QString& suffix);
 // `quality` (0..100) sets a lossy format's quality; -1 leaves the codec's.
 // `format` (a suffix such as "png"), where given, is written whatever the
 // name; "-" writes to standard output, in `format`. `exif`, where given,
-// goes into a JPEG.
+// goes into a JPEG or a PNG.
 bool save_picture(const QImage& picture, const QString& path, QString& error, int quality = -1,
                   const QString& format = {}, const QByteArray& exif = {});
 

@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
           qt6-base-dev qt6-image-formats-plugins fonts-comic-neue fonts-dejavu-core
-          pkg-config desktop-file-utils dpkg-dev file libmpfr-dev lintian)
+          pkg-config desktop-file-utils dpkg-dev file libmpfr-dev lintian
+          zlib1g-dev)
 
 missing=()
 for p in "${packages[@]}"; do

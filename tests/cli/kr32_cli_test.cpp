@@ -1,10 +1,12 @@
 // kr32 run as a user runs it: its output, its files, its messages and
 // exit codes.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -183,6 +185,24 @@ TEST_F(Kr32, PicturesKeepWhatTheyCarry) {
     QFile written(path("camera-out.jpg"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("KR32TEST")) << "the camera's make is kept";
+    // On to a PNG (an eXIf chunk, its CRC right) and back to a JPEG.
+    r = kr32(unchanged + QStringList{path("camera-out.jpg"), "-o", path("camera.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile png(path("camera.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray png_bytes = png.readAll();
+    const qsizetype chunk = png_bytes.indexOf("eXIfII*");
+    ASSERT_GT(chunk, 8) << "an eXIf chunk holding the TIFF block";
+    const auto be32 = [&](qsizetype at) { return qFromBigEndian<quint32>(png_bytes.constData() + at); };
+    const quint32 length = be32(chunk - 4);
+    EXPECT_LT(chunk, png_bytes.indexOf("IDAT")) << "before the pixels";
+    EXPECT_EQ(be32(chunk + 4 + length),
+              quint32(crc32(0, reinterpret_cast<const Bytef*>(png_bytes.constData() + chunk), uInt(length + 4))));
+    r = kr32(unchanged + QStringList{path("camera.png"), "-o", path("again.jpg")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile again(path("again.jpg"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().contains("KR32TEST"));
 
     r = kr32(unchanged + QStringList{path("profiled.png"), "-o", path("profiled-out.png")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
