@@ -47,6 +47,7 @@ struct Pair {
     bool same_result;  // else only the nearest equivalent
     std::function<void()> run_ours, run_theirs;
     std::function<void()> prepare = [] {};  // before each call, not timed
+    std::string way = "-";  // "in place" (the source or second surface is the destination), "distinct", or "-"
 };
 
 double median(std::vector<double> v) {
@@ -119,31 +120,50 @@ int main(int argc, char** argv) {
                          for (int32_t y = 0; y < n; ++y) am.row(y).setTo(cv::Scalar(ramp(y)), mask.row(y));
                      },
                      keyed});
-    pairs.push_back({"KR2Invert", "bitwise_not in place", false, [&] { KR2Invert(a.dc(), 0, 0, a.dc(), n, n); },
-                     [&] { cv::bitwise_not(am, am); }});
-    pairs.push_back({"KR2Exposure 150", "add of a scalar", true, [&] { KR2Exposure(a.dc(), 0, 0, a.dc(), n, n, 150); },
-                     [&] { cv::add(am, cv::Scalar(50, 50, 50, 0), am); }});
-    pairs.push_back({"KR2Mix 50", "addWeighted", false, [&] { KR2Mix(a.dc(), 0, 0, n, n, b.dc(), n, n, 50); },
-                     [&] { cv::addWeighted(am, 0.5, bm, 0.5, 0, am); }});
-    pairs.push_back({"KR2Blend 50", "addWeighted", false, [&] { KR2Blend(a.dc(), 0, 0, b.dc(), n, n, 50); },
-                     [&] { cv::addWeighted(am, 0.5, bm, 0.5, 0, am); }});
-    pairs.push_back({"KR2Flip 1", "flip", false, [&] { KR2Flip(a.dc(), 0, 0, a.dc(), n, n, 1, 1); },
-                     [&] { cv::flip(am, work, 1); }});
+    // Each export that reads a source (or a second surface) both ways: in
+    // place, that surface being the destination, as the demo calls them,
+    // and from a distinct surface. OpenCV works in place where it can.
+    cv::Mat& om = out.mat();
+    auto both = [&](const std::string& ours, const std::string& theirs, bool same,
+                    std::function<void(HDC dest, HDC src)> call, std::function<void(cv::Mat& dest)> opencv,
+                    std::function<void()> prepare = [] {}) {
+        pairs.push_back({ours, theirs, same, [&a, call] { call(a.dc(), a.dc()); }, [&am, opencv] { opencv(am); },
+                         prepare, "in place"});
+        pairs.push_back({ours, theirs, same, [&a, &out, call] { call(out.dc(), a.dc()); }, [&om, opencv] { opencv(om); },
+                         prepare, "distinct"});
+    };
+    both("KR2Invert", "bitwise_not", false, [&](HDC d, HDC s) { KR2Invert(d, 0, 0, s, n, n); },
+         [&](cv::Mat& to) { cv::bitwise_not(am, to); });
+    both("KR2Exposure 150", "add of a scalar", true, [&](HDC d, HDC s) { KR2Exposure(d, 0, 0, s, n, n, 150); },
+         [&](cv::Mat& to) { cv::add(am, cv::Scalar(50, 50, 50, 0), to); });
+    both("KR2Contrast 150", "convertTo, scale and offset", false,
+         [&](HDC d, HDC s) { KR2Contrast(d, 0, 0, s, n, n, 150); },
+         [&](cv::Mat& to) { am.convertTo(to, -1, 1.5, -64); });
+    both("KR2Mix 50", "addWeighted", false, [&](HDC d, HDC s) { KR2Mix(d, 0, 0, n, n, s == d ? d : b.dc(), n, n, 50); },
+         [&](cv::Mat& to) { cv::addWeighted(am, 0.5, &to == &am ? am : bm, 0.5, 0, to); });
+    both("KR2Blend 50", "addWeighted", false, [&](HDC d, HDC s) { KR2Blend(d, 0, 0, s == d ? d : b.dc(), n, n, 50); },
+         [&](cv::Mat& to) { cv::addWeighted(am, 0.5, &to == &am ? am : bm, 0.5, 0, to); });
+    both("KR2Flip 1", "flip", false, [&](HDC d, HDC s) { KR2Flip(d, 0, 0, s, n, n, 1, 1); },
+         [&](cv::Mat& to) { cv::flip(am, to, 1); });
     const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(n / 2.f, n / 2.f), -30, 1.0);
-    pairs.push_back({"KR2RotBmp 30", "warpAffine, nearest", false,
-                     [&] { KR2RotBmp(out.dc(), 0, 0, n, n, a.dc(), n, n, 30, 1); },
-                     [&] { cv::warpAffine(am, out.mat(), turn, am.size(), cv::INTER_NEAREST); }});
-    pairs.push_back({"KR2RotFrame 30", "warpAffine, nearest", false, [&] { KR2RotFrame(out.dc(), n, a.dc(), n, n, 30); },
-                     [&] { cv::warpAffine(am, out.mat(), turn, am.size(), cv::INTER_NEAREST); }});
+    // warpAffine cannot write over its source: both ways it writes elsewhere.
+    both("KR2RotBmp 30", "warpAffine, nearest", false, [&](HDC d, HDC s) { KR2RotBmp(d, 0, 0, n, n, s, n, n, 30, 1); },
+         [&](cv::Mat&) { cv::warpAffine(am, work, turn, am.size(), cv::INTER_NEAREST); });
+    both("KR2RotFrame 30", "warpAffine, nearest", false, [&](HDC d, HDC s) { KR2RotFrame(d, n, s, n, n, 30); },
+         [&](cv::Mat&) { cv::warpAffine(am, work, turn, am.size(), cv::INTER_NEAREST); });
     // Zoom 1.5 onto an n x n destination shows the first n / 1.5 columns and rows.
     const int32_t shown = (n * 2 + 2) / 3;
-    pairs.push_back({"KR2Zoom 1.5", "resize, nearest", false, [&] { KR2Zoom(out.dc(), a.dc(), n, n, 1.5); },
-                     [&] { cv::resize(am(cv::Rect(0, 0, shown, shown)), out.mat(), out.mat().size(), 0, 0, cv::INTER_NEAREST); }});
-    pairs.push_back({"KR2Stretch 0.5 x 1", "resize, nearest", false, [&] { KR2Stretch(out.dc(), a.dc(), n, n, 0.5, 1.0); },
-                     [&] {
-                         cv::Mat left = out.mat()(cv::Rect(0, 0, n / 2, n));
-                         cv::resize(am, left, left.size(), 0, 0, cv::INTER_NEAREST);
-                     }});
+    both("KR2Zoom 1.5", "resize, nearest", false, [&](HDC d, HDC s) { KR2Zoom(d, s, n, n, 1.5); },
+         [&](cv::Mat&) { cv::resize(am(cv::Rect(0, 0, shown, shown)), work, am.size(), 0, 0, cv::INTER_NEAREST); });
+    both("KR2Stretch 0.5 x 1", "resize, nearest", false, [&](HDC d, HDC s) { KR2Stretch(d, s, n, n, 0.5, 1.0); },
+         [&](cv::Mat&) { cv::resize(am, work, cv::Size(n / 2, n), 0, 0, cv::INTER_NEAREST); });
+    // The lens: a 400-pixel square enlarged 4 times around the middle.
+    both("KR2Magnify 200 x 4", "resize of the square, nearest", false,
+         [&](HDC d, HDC s) { KR2Magnify(d, n / 2, n / 2, s, 0, 200, 4); },
+         [&](cv::Mat&) {
+             cv::resize(am(cv::Rect(n / 2 - 50, n / 2 - 50, 100, 100)), work, cv::Size(400, 400), 0, 0,
+                        cv::INTER_NEAREST);
+         });
     // floodFill takes one or three channels: its picture is a three-channel
     // copy, white like ours.
     cv::Mat three(n, n, CV_8UC3);
@@ -154,36 +174,46 @@ int main(int argc, char** argv) {
                          a.fill(0xFFFFFF);
                          three.setTo(cv::Scalar(255, 255, 255));
                      }});
-    pairs.push_back({"KR2GreyScale 256", "cvtColor to grey and back", false,
-                     [&] { KR2GreyScale(a.dc(), 0, 0, a.dc(), n, n, 256); },
-                     [&] {
-                         cv::cvtColor(am, work, cv::COLOR_BGRA2GRAY);
-                         cv::cvtColor(work, am, cv::COLOR_GRAY2BGRA);
-                     }});
+    both("KR2GreyScale 256", "cvtColor to grey and back", false,
+         [&](HDC d, HDC s) { KR2GreyScale(d, 0, 0, s, n, n, 256); },
+         [&](cv::Mat& to) {
+             cv::cvtColor(am, work, cv::COLOR_BGRA2GRAY);
+             cv::cvtColor(work, to, cv::COLOR_GRAY2BGRA);
+         });
     cv::Mat lut(1, 256, CV_8UC4);
     for (int i = 0; i < 256; ++i) lut.at<cv::Vec4b>(0, i) = cv::Vec4b(uchar(i / 64 * 85), uchar(i / 64 * 85), uchar(i / 64 * 85), 0);
-    pairs.push_back({"KR2Palette 4", "LUT", false, [&] { KR2Palette(a.dc(), 0, 0, a.dc(), n, n, 4); },
-                     [&] { cv::LUT(am, lut, am); }});
+    both("KR2Palette 4", "LUT", false, [&](HDC d, HDC s) { KR2Palette(d, 0, 0, s, n, n, 4); },
+         [&](cv::Mat& to) { cv::LUT(am, lut, to); });
     const cv::Mat emboss = (cv::Mat_<float>(3, 3) << -1, 0, 0, 0, 0, 0, 0, 0, 1);
-    pairs.push_back({"KR2Emboss", "filter2D 3 x 3", false, [&] { KR2Emboss(a.dc(), 0, 0, a.dc(), n, n, RGB(128, 128, 128)); },
-                     [&] { cv::filter2D(am, am, -1, emboss, cv::Point(-1, -1), 128); }});
-    pairs.push_back({"KR2Mosaic 10", "resize down (area) and up (nearest)", false,
-                     [&] { KR2Mosaic(a.dc(), 0, 0, a.dc(), n, n, 10); },
-                     [&] {
-                         cv::resize(am, work, cv::Size(n / 10, n / 10), 0, 0, cv::INTER_AREA);
-                         cv::resize(work, am, am.size(), 0, 0, cv::INTER_NEAREST);
-                     }});
-    pairs.push_back({"KR2TileBmp", "repeat", true, [&] { KR2TileBmp(a.dc(), n, n, tile.dc(), 256, 256); },
-                     [&] { cv::repeat(tile.mat(), n / 256, n / 256, am); }});
+    both("KR2Emboss", "filter2D 3 x 3", false, [&](HDC d, HDC s) { KR2Emboss(d, 0, 0, s, n, n, RGB(128, 128, 128)); },
+         [&](cv::Mat& to) { cv::filter2D(am, to, -1, emboss, cv::Point(-1, -1), 128); });
+    both("KR2Mosaic 10", "resize down (area) and up (nearest)", false,
+         [&](HDC d, HDC s) { KR2Mosaic(d, 0, 0, s, n, n, 10); },
+         [&](cv::Mat& to) {
+             cv::resize(am, work, cv::Size(n / 10, n / 10), 0, 0, cv::INTER_AREA);
+             cv::resize(work, to, am.size(), 0, 0, cv::INTER_NEAREST);
+         });
+    // The tile (or texture): the destination's own top-left 256 x 256 block
+    // in place, another surface's otherwise.
+    both("KR2TileBmp", "repeat", true,
+         [&](HDC d, HDC s) { KR2TileBmp(d, n, n, s == d ? d : tile.dc(), 256, 256); },
+         [&](cv::Mat& to) { cv::repeat((&to == &am ? am : tile.mat())(cv::Rect(0, 0, 256, 256)).clone(), n / 256, n / 256, to); });
+    both("KR2Texture", "repeat, then bitwise_and", false,
+         [&](HDC d, HDC s) { KR2Texture(d, n, n, s == d ? d : tile.dc(), 256, 256); },
+         [&](cv::Mat& to) {
+             cv::repeat((&to == &am ? am : tile.mat())(cv::Rect(0, 0, 256, 256)).clone(), n / 256, n / 256, work);
+             cv::bitwise_and(work, to, to);
+         });
 
     std::printf("%d x %d, single thread, median of %d interleaved rounds; ratio = OpenCV time / export time\n", n, n,
                 rounds);
-    std::printf("%-24s %-40s %10s %10s %7s %s\n", "export", "OpenCV", "ours ms", "OpenCV ms", "ratio", "result");
+    std::printf("%-24s %-9s %-38s %10s %10s %7s %s\n", "export", "way", "OpenCV", "ours ms", "OpenCV ms", "ratio",
+                "result");
     for (const Pair& p : pairs) {
         if (!only.empty() && p.ours.find(only) == std::string::npos) continue;
         const auto [ours, theirs] = race(p, rounds);
-        std::printf("%-24s %-40s %10.2f %10.2f %7.2f %s\n", p.ours.c_str(), p.theirs.c_str(), ours * 1e3, theirs * 1e3,
-                    theirs / ours, p.same_result ? "same" : "nearest");
+        std::printf("%-24s %-9s %-38s %10.2f %10.2f %7.2f %s\n", p.ours.c_str(), p.way.c_str(), p.theirs.c_str(),
+                    ours * 1e3, theirs * 1e3, theirs / ours, p.same_result ? "same" : "nearest");
         std::fflush(stdout);
     }
     return 0;

@@ -1,4 +1,6 @@
 // KR2Flip: a rectangle mirrored in place or beside itself.
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "blocks.h"
@@ -45,11 +47,27 @@ bool mirror_for(int32_t num, int32_t l, int32_t t, int32_t w, int32_t h, Mirror&
 
 // Copy pixels in[0..n) to out[0], out[Step], out[2 * Step], ...; keyed
 // rows keep the destination where the copy has the key colour.
+// out[0], out[-1], ..., out[-(n - 1)] = in[0..n): eight pixels at a time,
+// turned end for end in a vector register (the compiler leaves a loop that
+// stores backwards one pixel at a time).
+KR32_VECTOR_CLONES void reverse_copy(uint32_t* __restrict out, const uint32_t* __restrict in, size_t n) {
+    using Eight = uint32_t __attribute__((vector_size(32)));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Eight v;
+        std::memcpy(&v, in + i, sizeof v);
+        v = __builtin_shuffle(v, Eight{7, 6, 5, 4, 3, 2, 1, 0});
+        std::memcpy(out - static_cast<ptrdiff_t>(i) - 7, &v, sizeof v);
+    }
+    for (; i < n; ++i) out[-static_cast<ptrdiff_t>(i)] = in[i];
+}
+
 template <int Step>
 KR32_VECTOR_CLONES void mirror_row(uint32_t* __restrict out, const uint32_t* __restrict in, size_t n, bool keyed,
                                    uint32_t key) {
     const auto step = static_cast<ptrdiff_t>(Step);
     if (!keyed) {
+        if (Step < 0) return reverse_copy(out, in, n);
         for (size_t i = 0; i < n; ++i) out[static_cast<ptrdiff_t>(i) * step] = in[i];
         return;
     }
@@ -71,23 +89,35 @@ void mirror_rows(SurfaceView& d, const SurfaceView& s, int32_t src_x, int32_t t,
     const bool in_place = d.row(0) == s.row(0);
     std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
     auto fetch = [&](int32_t j, std::vector<uint32_t>& row) {
+        if (const uint32_t* whole = s.span(t + j, src_x, n)) {
+            std::copy_n(whole, n, row.data());
+            return;
+        }
         s.fetch_row(t + j, src_x, n, row.data());
         for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
     };
-    auto put = [&](int32_t j, const std::vector<uint32_t>& row) {
+    auto put = [&](int32_t j, const uint32_t* row) {
         uint32_t* out = d.row(m.y0 + m.dy * j) + out_x;
-        if (m.dx > 0) mirror_row<1>(out, row.data(), row.size(), keyed, key);
-        else mirror_row<-1>(out, row.data(), row.size(), keyed, key);
+        if (m.dx > 0) mirror_row<1>(out, row, static_cast<size_t>(n), keyed, key);
+        else mirror_row<-1>(out, row, static_cast<size_t>(n), keyed, key);
     };
     for (int32_t j = j0; j < j1; ++j) {
+        // From a distinct surface, a row that lies whole on the source is
+        // read where it is.
+        if (!in_place) {
+            if (const uint32_t* direct = s.span(t + j, src_x, n)) {
+                put(j, direct);
+                continue;
+            }
+        }
         // The step whose source row is this step's destination row.
         const int64_t partner = m.dy < 0 ? int64_t{m.y0} - t - j : -1;
         const bool paired = in_place && partner >= j0 && partner < j1 && partner != j;
         if (paired && partner < j) continue;  // written with its partner
         fetch(j, a);
         if (paired) fetch(static_cast<int32_t>(partner), b);
-        put(j, a);
-        if (paired) put(static_cast<int32_t>(partner), b);
+        put(j, a.data());
+        if (paired) put(static_cast<int32_t>(partner), b.data());
     }
     d.mark_changed();
 }
