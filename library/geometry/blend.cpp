@@ -1,4 +1,5 @@
 // KR2Blend and KR2Mix: a second picture mixed into the destination.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,33 @@ KR32_VECTOR_CLONES void keep_under_key(uint32_t* __restrict out, const uint32_t*
     for (size_t i = 0; i < n; ++i) out[i] = second[i] == key ? out[i] : mixed[i];
 }
 
+// Each byte mixed with itself, in place.
+KR32_VECTOR_CLONES void mix_bytes_with_themselves(uint8_t* out, size_t n, uint16_t keep, uint16_t take) {
+    for (size_t i = 0; i < n; ++i) out[i] = mix_byte(out[i], out[i], keep, take);
+}
+
+// The second picture is the destination itself, laid at its own origin:
+// step (i, j) reads pixel (i, j) twice and writes it, and no other step
+// touches it, so each pixel is mixed with itself, in any order. (Laid
+// anywhere else, a step reads a pixel an earlier step may have written:
+// those take the literal walk.)
+void mix_in_place_at_origin(SurfaceView& d, int32_t w, int32_t h, int32_t num, bool keyed, uint32_t key) {
+    const Rect r = intersect({0, 0, w, h}, d.clip());
+    if (r.empty()) return;
+    const auto n = static_cast<size_t>(r.width());
+    std::vector<uint32_t> before(keyed ? n : 0);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        uint32_t* out = d.row(y) + r.left;
+        if (keyed) std::copy_n(out, n, before.data());
+        mix_bytes_with_themselves(reinterpret_cast<uint8_t*>(out), 4 * n, static_cast<uint16_t>(100 - num),
+                                  static_cast<uint16_t>(num));
+        if (keyed)  // the background keeps its pixels
+            for (size_t i = 0; i < n; ++i)
+                if (before[i] == key) out[i] = key;
+    }
+    d.mark_changed();
+}
+
 // Mixes a w x h picture (read through `second`) into the destination at
 // (x0, y0), skipping second pixels equal to `key` when `keyed`. Each
 // destination pixel is read once and written at the same place: rows in
@@ -80,6 +108,10 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     const MixRule rule{num};
     SurfaceView d(dest), s(second);
     const bool percent = num >= 0 && num <= 100;
+    if (fast_path(d, s) && percent && d.row(0) == s.row(0) && x0 == 0 && y0 == 0) {
+        mix_in_place_at_origin(d, w, h, num, keyed, key);
+        return;
+    }
     if (!fast_path(d, s) || !percent || d.row(0) == s.row(0)) {
         // A step whose pixel the destination cannot change writes nothing
         // and its reads leave nothing behind: the walk keeps the others, in
@@ -100,7 +132,11 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
     const auto n = static_cast<size_t>(w_rect.width());
     for (int32_t y = w_rect.top; y < w_rect.bottom; ++y) {
         const uint32_t* second_row = s.span(y - y0, w_rect.left - x0, w_rect.width());
-        if (!second_row) {
+        // Beyond the second picture a read gives the invalid colour: white
+        // channels to mix with, and a top byte that must not reach the
+        // destination.
+        const bool fetched = !second_row;
+        if (fetched) {
             s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
             second_row = row.data();
         }
@@ -111,6 +147,8 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
         } else {
             mix_row(out, second_row, n, num);
         }
+        if (fetched)
+            for (size_t i = 0; i < n; ++i) out[i] &= 0x00FFFFFFu;
     }
     d.mark_changed();
 }
@@ -123,6 +161,12 @@ bool mix_unscaled(HDC dest, int32_t left, int32_t top, int32_t dw, int32_t dh, c
                   int32_t sh, int32_t num) {
     if (sw != dw || sh != dh) return false;
     SurfaceView d(dest), s(src);
+    if (fast_path(d, s) && d.row(0) == s.row(0) && left == 0 && top == 0 && num >= 0 && num <= 100) {
+        // In place at the origin the one-to-one copy of the source puts
+        // each pixel over itself, inside the surface.
+        mix_in_place_at_origin(d, part.right, part.bottom, num, false, 0);
+        return true;
+    }
     if (!fast_path(d, s) || d.row(0) == s.row(0) || num < 0 || num > 100) return false;
     const Rect w = intersect(part, d.clip());
     if (w.empty()) return true;

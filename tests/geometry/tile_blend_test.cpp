@@ -152,6 +152,9 @@ TEST(BlendAndMix, FastPathsMatchTheReferenceWalk) {
                 // the rectangle crossing the destination's edge.
                 KR2Mix(p.dc(), 6, 4, 17, 13, s, 17, 13, num);
                 KR2Mix(p.dc(), 28, 19, 25, 20, s, 25, 20, num);
+                // At the origin: in place, each pixel over itself.
+                KR2Blend(p.dc(), 0, 0, s, 23, 50, num);
+                KR2Mix(p.dc(), 0, 0, 35, 40, s, 35, 40, num);
             };
             run(fast);
             kr32::test::on_reference_path([&] { run(slow); });
