@@ -348,6 +348,35 @@ void and_tiles_in_place(SurfaceView& d, AxisTiles ax, AxisTiles ay) {
     d.mark_changed();
 }
 
+// In place, when along each axis the surface's clip starts at 0 and ends
+// before the last tile's step is over (or the axis has one tile only), the
+// last tile over a position is the one it lies in, (x / BW, y / BH), and
+// that tile reads (x mod BW, y mod BH): inside the first tile, which only
+// the first tile (a copy onto itself) writes. So every pixel ends as that
+// pixel, as the chain of reads would find it. Along an axis of one tile a
+// position reads itself, and only the block's part, [0, DW) or [0, DH), is
+// covered at all.
+bool periodic_in_place(const AxisTiles& a, int32_t clip_lo, int32_t clip_hi) {
+    return clip_lo <= 0 && (a.last_tile == 0 || clip_hi <= (a.last_tile + 1) * int64_t{a.step});
+}
+
+void copy_periodic_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles& ay) {
+    const Rect c = d.clip();
+    const int32_t right = ax.last_tile == 0 ? ax.hi : c.right, bottom = ay.last_tile == 0 ? ay.hi : c.bottom;
+    // The first BH rows take whole steps from their own first BW pixels;
+    // every later row is then one of them, whole.
+    for (int32_t y = 0; y < bottom; ++y) {
+        const int32_t from = ay.last_tile == 0 ? y : y % ay.step;
+        uint32_t* out = d.row(y);
+        if (from != y) {
+            std::copy_n(d.row(from), right, out);
+        } else if (ax.last_tile != 0) {
+            for (int32_t x0 = ax.step; x0 < right; x0 += ax.step) std::copy_n(out, std::min(ax.step, right - x0), out + x0);
+        }
+    }
+    d.mark_changed();
+}
+
 // One axis of an in-place tiling; false when no tile is drawn at all. With
 // one tile along the axis its step does not matter (a negative one gives
 // one tile at the origin).
@@ -373,7 +402,10 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
     if (fast_path(d, b) && d.row(0) == b.row(0)) {
         AxisTiles ax{}, ay{};
         if (!axis_in_place(dw, bw, d.clip(), true, ax) || !axis_in_place(dh, bh, d.clip(), false, ay)) return;
-        if (rop == SRCCOPY)
+        const Rect c = d.clip();
+        if (rop == SRCCOPY && periodic_in_place(ax, c.left, c.right) && periodic_in_place(ay, c.top, c.bottom))
+            copy_periodic_in_place(d, ax, ay);
+        else if (rop == SRCCOPY)
             copy_tiles_in_place(d, ax, ay);
         else
             and_tiles_in_place(d, ax, ay);
