@@ -52,6 +52,15 @@ KR32_VECTOR_CLONES void add_clamped(uint8_t* p, size_t n, uint8_t a) {
 KR32_VECTOR_CLONES void subtract_clamped(uint8_t* p, size_t n, uint8_t a) {
     for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(std::max(p[i], a) - a);
 }
+// The same from a distinct source, in one pass over it.
+KR32_VECTOR_CLONES void add_clamped_into(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t a) {
+    const auto limit = static_cast<uint8_t>(255 - a);
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(std::min(s[i], limit) + a);
+}
+KR32_VECTOR_CLONES void subtract_clamped_into(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n,
+                                              uint8_t a) {
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(std::max(s[i], a) - a);
+}
 KR32_VECTOR_CLONES void clear_top_bytes(uint32_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) p[i] &= 0x00FFFFFFu;
 }
@@ -63,8 +72,11 @@ void exposure_in_place(uint32_t* p, size_t n, const ExposureBytes& e) {
     clear_top_bytes(p, n);
 }
 void exposure_copy(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n, const ExposureBytes& e) {
-    std::copy(s, s + n, d);
-    exposure_in_place(d, n, e);
+    auto* out = reinterpret_cast<uint8_t*>(d);
+    const auto* in = reinterpret_cast<const uint8_t*>(s);
+    if (e.k >= 0) add_clamped_into(out, in, 4 * n, e.amount);
+    else subtract_clamped_into(out, in, 4 * n, e.amount);
+    clear_top_bytes(d, n);
 }
 constexpr MappingRows<ExposureBytes> kExposureRows{exposure_in_place, exposure_copy};
 
