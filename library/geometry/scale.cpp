@@ -98,12 +98,30 @@ KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC
         if (shown.empty()) return 0;
         const auto sw = static_cast<size_t>(shown.width());
         std::vector<uint32_t> window(sw * static_cast<size_t>(shown.height()));
+        const int32_t a0 = shown.left - to_x, a1 = shown.right - to_x;
+        const int32_t first_sx = x0 - Ray + (o + a0) / Zoom, last_sx = x0 - Ray + (o + a1 - 1) / Zoom;
+        int32_t previous_sy = INT32_MIN;
         for (int32_t b = shown.top - to_y; b < shown.bottom - to_y; ++b) {
             const int32_t sy = y0 - Ray + (o + b) / Zoom;
             uint32_t* out = window.data() + static_cast<size_t>(b - (shown.top - to_y)) * sw;
-            for (int32_t a = shown.left - to_x; a < shown.right - to_x; ++a) {
+            if (sy == previous_sy) {  // Zoom rows in a row take one source row
+                std::copy_n(out - sw, sw, out);
+                continue;
+            }
+            previous_sy = sy;
+            if (const uint32_t* line = src.span(sy, first_sx, last_sx - first_sx + 1)) {
+                // Each source pixel Zoom times, the first cut by the window.
+                const uint32_t* in = line - first_sx;
+                int32_t sx = first_sx, left = Zoom - (o + a0) % Zoom;
+                for (size_t k = 0; k < sw; ++k) {
+                    out[k] = in[sx];
+                    if (--left == 0) ++sx, left = Zoom;
+                }
+                continue;
+            }
+            for (int32_t a = a0; a < a1; ++a) {
                 const uint32_t c = src.get(x0 - Ray + (o + a) / Zoom, sy);
-                out[a - (shown.left - to_x)] = c == 0xFFFFFFFFu ? 0u : c;
+                out[a - a0] = c == 0xFFFFFFFFu ? 0u : c;
             }
         }
         for (int32_t y = shown.top; y < shown.bottom; ++y)
