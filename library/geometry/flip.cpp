@@ -62,6 +62,23 @@ KR32_VECTOR_CLONES void reverse_copy(uint32_t* __restrict out, const uint32_t* _
     for (; i < n; ++i) out[-static_cast<ptrdiff_t>(i)] = in[i];
 }
 
+// p[0..n) turned end for end in place: eight pixels from each end at a time.
+KR32_VECTOR_CLONES void reverse_in_place(uint32_t* p, size_t n) {
+    using Eight = uint32_t __attribute__((vector_size(32)));
+    const Eight backwards{7, 6, 5, 4, 3, 2, 1, 0};
+    size_t i = 0, j = n;
+    for (; j - i >= 16; i += 8, j -= 8) {
+        Eight front, back;
+        std::memcpy(&front, p + i, sizeof front);
+        std::memcpy(&back, p + j - 8, sizeof back);
+        front = __builtin_shuffle(front, backwards);
+        back = __builtin_shuffle(back, backwards);
+        std::memcpy(p + i, &back, sizeof back);
+        std::memcpy(p + j - 8, &front, sizeof front);
+    }
+    std::reverse(p + i, p + j);
+}
+
 template <int Step>
 KR32_VECTOR_CLONES void mirror_row(uint32_t* __restrict out, const uint32_t* __restrict in, size_t n, bool keyed,
                                    uint32_t key) {
@@ -101,7 +118,27 @@ void mirror_rows(SurfaceView& d, const SurfaceView& s, int32_t src_x, int32_t t,
         if (m.dx > 0) mirror_row<1>(out, row, static_cast<size_t>(n), keyed, key);
         else mirror_row<-1>(out, row, static_cast<size_t>(n), keyed, key);
     };
+    // The left-right mirror onto the same row, in place, one pass a row.
+    // Pixel src_x + k lands on out_x - k: where the pixels read are the
+    // pixels written (the first one's target cut off by the surface's edge),
+    // they swap in pairs about the middle; where the targets are the pixels
+    // read moved one to the right (the whole rectangle), the pixels after
+    // the first swap so and the first moves to the end.
+    const bool same_rows = in_place && m.dx < 0 && m.dy > 0 && m.y0 == t && !keyed;
+    const bool swap_all = same_rows && out_x - (n - 1) == src_x;
+    const bool swap_after_first = same_rows && out_x == src_x + n;
     for (int32_t j = j0; j < j1; ++j) {
+        if (swap_all || swap_after_first) {
+            uint32_t* row = d.row(t + j) + src_x;
+            if (swap_all) {
+                reverse_in_place(row, static_cast<size_t>(n));
+            } else {
+                const uint32_t first = row[0];
+                reverse_in_place(row + 1, static_cast<size_t>(n - 1));
+                row[n] = first;
+            }
+            continue;
+        }
         // From a distinct surface, a row that lies whole on the source is
         // read where it is.
         if (!in_place) {
