@@ -82,6 +82,10 @@ KR32_VECTOR_CLONES void mix_bytes_with_themselves(uint8_t* out, size_t n, uint16
 // touches it, so each pixel is mixed with itself, in any order. (Laid
 // anywhere else, a step reads a pixel an earlier step may have written:
 // those take the literal walk.)
+KR32_VECTOR_CLONES void keep_key(uint32_t* __restrict out, const uint32_t* __restrict before, size_t n, uint32_t key) {
+    for (size_t i = 0; i < n; ++i) out[i] = before[i] == key ? key : out[i];
+}
+
 void mix_in_place_at_origin(SurfaceView& d, int32_t w, int32_t h, int32_t num, bool keyed, uint32_t key) {
     const Rect r = intersect({0, 0, w, h}, d.clip());
     if (r.empty()) return;
@@ -92,9 +96,7 @@ void mix_in_place_at_origin(SurfaceView& d, int32_t w, int32_t h, int32_t num, b
         if (keyed) std::copy_n(out, n, before.data());
         mix_bytes_with_themselves(reinterpret_cast<uint8_t*>(out), 4 * n, static_cast<uint16_t>(100 - num),
                                   static_cast<uint16_t>(num));
-        if (keyed)  // the background keeps its pixels
-            for (size_t i = 0; i < n; ++i)
-                if (before[i] == key) out[i] = key;
+        if (keyed) keep_key(out, before.data(), n, key);  // the background keeps its pixels
     }
     d.mark_changed();
 }
