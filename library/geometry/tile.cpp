@@ -377,6 +377,32 @@ void copy_periodic_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles
     d.mark_changed();
 }
 
+// KR2Texture in place under the same conditions, with every tile's block
+// reaching past the clip (DW and DH at least its right and bottom): tile
+// (i, j) ANDs in the picture as it stands moved by (BW * i, BH * j), so a
+// pixel gathers every pixel that a sum of such moves brings to it. Each
+// lattice point (BW * a, BH * c) up and left of it within the picture is a
+// move of one tile, and sums of moves are lattice points: the pixel ends
+// as the AND of the pixels at x - BW * a, y - BH * c (a, c >= 0; a = 0 on
+// an axis of one tile). Row by row from the top that is the pixel, ANDed
+// with the finished pixel BH above and then the one BW to its left.
+bool texture_periodic_in_place(const AxisTiles& ax, const AxisTiles& ay, const Rect& c, int32_t dw, int32_t dh) {
+    return periodic_in_place(ax, c.left, c.right) && periodic_in_place(ay, c.top, c.bottom) && dw >= c.right &&
+           dh >= c.bottom;
+}
+
+void and_periodic_in_place(SurfaceView& d, const AxisTiles& ax, const AxisTiles& ay) {
+    const Rect c = d.clip();
+    for (int32_t y = 0; y < c.bottom; ++y) {
+        uint32_t* row = d.row(y);
+        if (ay.last_tile != 0 && y >= ay.step) and_row(row, d.row(y - ay.step), static_cast<size_t>(c.right));
+        if (ax.last_tile != 0)
+            for (int32_t x0 = ax.step; x0 < c.right; x0 += ax.step)
+                and_row(row + x0, row + x0 - ax.step, static_cast<size_t>(std::min(ax.step, c.right - x0)));
+    }
+    d.mark_changed();
+}
+
 // One axis of an in-place tiling; false when no tile is drawn at all. With
 // one tile along the axis its step does not matter (a negative one gives
 // one tile at the origin).
@@ -407,6 +433,8 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
             copy_periodic_in_place(d, ax, ay);
         else if (rop == SRCCOPY)
             copy_tiles_in_place(d, ax, ay);
+        else if (texture_periodic_in_place(ax, ay, c, dw, dh))
+            and_periodic_in_place(d, ax, ay);
         else
             and_tiles_in_place(d, ax, ay);
         return;

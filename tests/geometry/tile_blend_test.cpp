@@ -72,7 +72,10 @@ TEST(Tile, InPlaceMatchesTheBlockCopies) {
     std::mt19937 rng(5);
     for (int k = 0; k < 400; ++k) {
         const bool texture = k % 2 == 0;
-        const int32_t dw = int32_t(rng() % 50), dh = int32_t(rng() % 40);
+        // Every fourth: blocks past the surface, as a whole picture tiled
+        // with its own corner is.
+        const int32_t dw = k % 4 == 0 ? 40 + int32_t(rng() % 10) : int32_t(rng() % 50);
+        const int32_t dh = k % 4 == 0 ? 30 + int32_t(rng() % 10) : int32_t(rng() % 40);
         const int32_t bw = k % 5 == 0 ? std::max(1, dw / int32_t(1 + rng() % 3)) : int32_t(1 + rng() % 12);
         const int32_t bh = k % 7 == 0 ? std::max(1, dh / int32_t(1 + rng() % 3)) : int32_t(1 + rng() % 12);
         SCOPED_TRACE(testing::Message() << (texture ? "texture " : "tile ") << dw << "x" << dh << " by " << bw << "x" << bh);
