@@ -18,10 +18,74 @@ namespace {
 // trunc(size * factor) when it is a usable target size (1 .. 2^31 - 1: the
 // platform's scaled copy takes any, cut to the destination); non-positive,
 // non-finite or larger results draw nothing.
+// Whether two surfaces show one buffer of pixels.
+bool same_pixels(HDC a, HDC b) {
+    SurfaceView va(a), vb(b);
+    return fast_path(va, vb) && va.row(0) == vb.row(0);
+}
+
 bool target_size(int32_t size, double factor, int32_t& out) {
     const double v = std::trunc(size * factor);
     if (!(v >= 1 && v <= INT32_MAX)) return false;
     out = static_cast<int32_t>(v);
+    return true;
+}
+
+// For each of the first `shown` destination indices along an axis, the
+// source index the platform's scaled copy takes from `size` onto `target`
+// in `mode`: the indices themselves, 0 .. size - 1 as colours, stretched
+// as a one-pixel line. Empty when it cannot be had.
+std::vector<int32_t> index_map(HDC like, int32_t mode, int32_t size, int32_t target, int32_t shown, bool across) {
+    ScratchSurface indices(like, across ? size : 1, across ? 1 : size), landed(like, across ? shown : 1, across ? 1 : shown);
+    if (!indices.ok() || !landed.ok()) return {};
+    SurfaceView in(indices.dc());
+    if (!in.usable()) return {};
+    for (int32_t k = 0; k < size; ++k) (across ? in.row(0)[k] : in.row(k)[0]) = static_cast<uint32_t>(k);
+    in.mark_changed();
+    SetStretchBltMode(landed.dc(), mode);
+    if (across) StretchBlt(landed.dc(), 0, 0, target, 1, indices.dc(), 0, 0, size, 1, SRCCOPY);
+    else StretchBlt(landed.dc(), 0, 0, 1, target, indices.dc(), 0, 0, 1, size, SRCCOPY);
+    SurfaceView out(landed.dc());
+    if (!out.usable()) return {};
+    std::vector<int32_t> from(static_cast<size_t>(shown));
+    for (int32_t k = 0; k < shown; ++k) from[static_cast<size_t>(k)] = static_cast<int32_t>(across ? out.row(0)[k] : out.row(k)[0]);
+    return from;
+}
+
+// In place and enlarging on both axes (each destination pixel takes one
+// source pixel, in any of the modes that do not blend), with the whole
+// block on the surface: destination index k takes a source index no
+// larger than k on each axis, so rows made from the bottom up, each from
+// its right end, read only pixels not yet written. No copy of the block is
+// needed. The indices come from the platform's own scaled copy of a line
+// of indices, so they are its choice. False when this does not apply.
+bool enlarge_in_place(HDC dc, int32_t w, int32_t h, int32_t dw, int32_t dh) {
+    if (dw < w || dh < h) return false;
+    const int32_t mode = GetStretchBltMode(dc);
+    if (mode != BLACKONWHITE && mode != WHITEONBLACK && mode != COLORONCOLOR) return false;
+    SurfaceView d(dc);
+    if (!fast_path(d)) return false;
+    const Rect c = d.clip();
+    if (c.left != 0 || c.top != 0 || c.right < w || c.bottom < h) return false;
+    const int32_t cols = std::min(dw, c.right), rows = std::min(dh, c.bottom);
+    const std::vector<int32_t> from_x = index_map(dc, mode, w, dw, cols, true);
+    const std::vector<int32_t> from_y = index_map(dc, mode, h, dh, rows, false);
+    if (from_x.size() != static_cast<size_t>(cols) || from_y.size() != static_cast<size_t>(rows)) return false;
+    for (int32_t k = 0; k < cols; ++k)
+        if (from_x[static_cast<size_t>(k)] < 0 || from_x[static_cast<size_t>(k)] > k) return false;
+    for (int32_t k = 0; k < rows; ++k)
+        if (from_y[static_cast<size_t>(k)] < 0 || from_y[static_cast<size_t>(k)] > k) return false;
+    for (int32_t y = rows - 1; y >= 0; --y) {
+        uint32_t* out = d.row(y);
+        const int32_t sy = from_y[static_cast<size_t>(y)];
+        if (y + 1 < rows && from_y[static_cast<size_t>(y) + 1] == sy) {  // an enlarged row again
+            std::copy_n(d.row(y + 1), cols, out);
+            continue;
+        }
+        const uint32_t* in = d.row(sy);
+        for (int32_t x = cols - 1; x >= 0; --x) out[x] = in[from_x[static_cast<size_t>(x)]];
+    }
+    d.mark_changed();
     return true;
 }
 
@@ -48,6 +112,7 @@ void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, do
         StretchBlt(dest, 0, 0, dw, dh, src, 0, 0, w, h, SRCCOPY);
         return;
     }
+    if (same_pixels(dest, src) && enlarge_in_place(dest, w, h, dw, dh)) return;
     const Rect box = writable_rect(src);
     auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
     const int32_t cw = held(w, box.right), ch = held(h, box.bottom);

@@ -39,6 +39,30 @@ TEST(Scale, StretchDoublesInPlace) {
         for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(p.at(x, y), original.at(x / 2, y / 2)) << x << "," << y;
 }
 
+TEST(Scale, EnlargingInPlaceMatchesTheCopiedBlock) {
+    // In place and enlarging, the rows are made from the bottom up straight
+    // from the surface; the reference copies the block aside first. Blocks
+    // smaller than the surface, as large, and enlarged past it; every mode.
+    const struct {
+        int32_t w, h;
+        double wf, hf;
+    } cases[] = {{37, 23, 1.5, 1.5}, {20, 11, 2.3, 1.0}, {13, 9, 3.7, 2.9}, {37, 23, 1.0, 1.0},
+                 {5, 23, 7.9, 1.01}, {36, 22, 1.02, 1.3}, {1, 1, 40.0, 30.0}, {37, 20, 1.0, 1.15}};
+    for (int32_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+        for (auto c : cases) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " by " << c.wf << " x " << c.hf << " mode " << mode);
+            Picture fast(37, 23), slow(37, 23);
+            fast.randomise(8);
+            slow.randomise(8);
+            SetStretchBltMode(fast.dc(), mode);
+            SetStretchBltMode(slow.dc(), mode);
+            KR2Stretch(fast.dc(), fast.dc(), c.w, c.h, c.wf, c.hf);
+            kr32::test::on_reference_path([&] { KR2Stretch(slow.dc(), slow.dc(), c.w, c.h, c.wf, c.hf); });
+            ASSERT_EQ(fast.pixels(), slow.pixels());
+        }
+    }
+}
+
 TEST(Scale, UnusableFactorsDrawNothing) {
     const double bad[] = {0.0, -1.0, 0.05, 1e9, std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity()};
