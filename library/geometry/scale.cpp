@@ -38,10 +38,13 @@ bool target_size(int32_t size, double factor, int32_t& out) {
 std::vector<int32_t> index_map(HDC like, int32_t mode, int32_t size, int32_t target, int32_t shown, bool across) {
     ScratchSurface indices(like, across ? size : 1, across ? 1 : size), landed(like, across ? shown : 1, across ? 1 : shown);
     if (!indices.ok() || !landed.ok()) return {};
-    SurfaceView in(indices.dc());
-    if (!in.usable()) return {};
-    for (int32_t k = 0; k < size; ++k) (across ? in.row(0)[k] : in.row(k)[0]) = static_cast<uint32_t>(k);
-    in.mark_changed();
+    {
+        // Released before the stretch reads the indices.
+        SurfaceView in(indices.dc());
+        if (!in.usable()) return {};
+        for (int32_t k = 0; k < size; ++k) (across ? in.row(0)[k] : in.row(k)[0]) = static_cast<uint32_t>(k);
+        in.mark_changed();
+    }
     SetStretchBltMode(landed.dc(), mode);
     if (across) StretchBlt(landed.dc(), 0, 0, target, 1, indices.dc(), 0, 0, size, 1, SRCCOPY);
     else StretchBlt(landed.dc(), 0, 0, 1, target, indices.dc(), 0, 0, 1, size, SRCCOPY);
