@@ -228,7 +228,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                                     .arg(args.front(), nearest(args.front(), names)));
     }
     const std::vector<Option> options = options_of(*effect);
-    EffectRun run{effect, {}, {}, {}};
+    EffectRun run{effect, {}, {}, {}, {}};
     QString output, with, frames;
     int jobs = default_jobs();
     bool quiet = false;

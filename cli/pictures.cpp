@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,15 +153,6 @@ bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& targe
     return accept(read, quoted, quoted, path, budget, picture, error);
 }
 
-// 0x??RRGGBB (QImage's RGB32) and 0x00BBGGRR (a surface's) differ by the
-// places of red and blue and the top byte; `top` is the top byte given.
-void swap_red_blue(uint32_t* row, int n, uint32_t top) {
-    for (int x = 0; x < n; ++x) {
-        const uint32_t c = row[x];
-        row[x] = top | (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
-    }
-}
-
 }  // namespace
 
 bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error) {
@@ -192,8 +184,10 @@ bool load_picture(const QString& path, qint64 budget, LoadedPicture& loaded, QSt
     const bool in_place = read && view.base && picture.constBits() == reinterpret_cast<const uchar*>(view.base) &&
                           picture.format() == QImage::Format_RGB32;
     if (in_place) {
-        for (int y = 0; y < picture.height(); ++y)
-            swap_red_blue(view.base + qsizetype(y) * view.stride, picture.width(), 0);
+        for (int y = 0; y < picture.height(); ++y) {
+            uint32_t* row = view.base + qsizetype(y) * view.stride;
+            std::transform(row, row + picture.width(), row, kr32app::rgb32_to_surface);
+        }
     }
     if (view.base) UnlockSurfacePixels(surface->dc(), in_place);
     if (!read) return false;
@@ -228,7 +222,10 @@ bool save_surface_picture(const kr32app::MemorySurface& surface, QSize size, con
         metadata.give_to(picture);
         return save_picture(picture, path, error, quality, format, metadata.exif);
     }
-    for (int y = 0; y < size.height(); ++y) swap_red_blue(view.base + qsizetype(y) * view.stride, size.width(), 0xFF000000u);
+    for (int y = 0; y < size.height(); ++y) {
+        uint32_t* row = view.base + qsizetype(y) * view.stride;
+        std::transform(row, row + size.width(), row, kr32app::surface_to_rgb32);
+    }
     QImage picture(reinterpret_cast<uchar*>(view.base), size.width(), size.height(), qsizetype(view.stride) * 4,
                    QImage::Format_RGB32);
     metadata.give_to(picture);

@@ -6,9 +6,6 @@ namespace kr32app {
 
 namespace {
 
-// 0x00BBGGRR and 0xFFRRGGBB differ by the places of red and blue.
-inline uint32_t swap_red_blue(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
-
 // The surface's pixels when the block [x, x + w) x [y, y + h) lies inside
 // its rectangular clip; the caller unlocks.
 bool lock_block(HDC dc, int x, int y, int w, int h, SurfacePixels& view) {
@@ -45,7 +42,7 @@ QImage read_surface(HDC dc, int x, int y, int width, int height) {
         for (int row = 0; row < height; ++row) {
             const uint32_t* in = row_of(view, x, y + row);
             auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
-            for (int col = 0; col < width; ++col) out[col] = 0xFF000000u | swap_red_blue(in[col]);
+            for (int col = 0; col < width; ++col) out[col] = surface_to_rgb32(in[col]);
         }
         UnlockSurfacePixels(dc, 0);
         return image;
@@ -66,7 +63,7 @@ void draw_on_surface(HDC dc, int x, int y, const QImage& image) {
         for (int row = 0; row < height; ++row) {
             const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(row));
             uint32_t* out = row_of(view, x, y + row);
-            for (int col = 0; col < width; ++col) out[col] = swap_red_blue(in[col]);
+            for (int col = 0; col < width; ++col) out[col] = rgb32_to_surface(in[col]);
         }
         UnlockSurfacePixels(dc, 1);
         return;

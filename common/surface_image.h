@@ -25,6 +25,13 @@ private:
     HGDIOBJ previous_ = 0;
 };
 
+// A surface's pixel (0x00BBGGRR) as QImage's RGB32 (0xFFRRGGBB), and back:
+// the places of red and blue swapped, the top byte set or cleared.
+inline uint32_t surface_to_rgb32(uint32_t c) {
+    return 0xFF000000u | (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+}
+inline uint32_t rgb32_to_surface(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
+
 // The width x height block of `dc` at (x, y); pixels that the surface does
 // not show (outside it or its clip) come out black.
 QImage read_surface(HDC dc, int x, int y, int width, int height);

@@ -18,12 +18,6 @@ namespace {
 // trunc(size * factor) when it is a usable target size (1 .. 2^31 - 1: the
 // platform's scaled copy takes any, cut to the destination); non-positive,
 // non-finite or larger results draw nothing.
-// Whether two surfaces show one buffer of pixels.
-bool same_pixels(HDC a, HDC b) {
-    SurfaceView va(a), vb(b);
-    return fast_path(va, vb) && va.row(0) == vb.row(0);
-}
-
 bool target_size(int32_t size, double factor, int32_t& out) {
     const double v = std::trunc(size * factor);
     if (!(v >= 1 && v <= INT32_MAX)) return false;
@@ -105,17 +99,18 @@ void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, do
     // Between two distinct buffers, with the whole block on the source,
     // the copy would hold exactly the source's pixels: scale straight from
     // the source.
-    bool direct;
+    bool direct, in_place;
     {
         SurfaceView d(dest), s(src);
         const Rect c = s.usable() ? s.clip() : Rect{};
-        direct = fast_path(d, s) && d.row(0) != s.row(0) && c.left == 0 && c.top == 0 && c.right >= w && c.bottom >= h;
+        in_place = fast_path(d, s) && d.row(0) == s.row(0);
+        direct = fast_path(d, s) && !in_place && c.left == 0 && c.top == 0 && c.right >= w && c.bottom >= h;
     }
     if (direct) {
         StretchBlt(dest, 0, 0, dw, dh, src, 0, 0, w, h, SRCCOPY);
         return;
     }
-    if (same_pixels(dest, src) && enlarge_in_place(dest, w, h, dw, dh)) return;
+    if (in_place && enlarge_in_place(dest, w, h, dw, dh)) return;
     const Rect box = writable_rect(src);
     auto held = [](int32_t size, int32_t end) { return end < size ? std::max(end, 0) + 1 : size; };
     const int32_t cw = held(w, box.right), ch = held(h, box.bottom);
