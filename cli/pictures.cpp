@@ -90,6 +90,16 @@ bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QIm
                   QStringLiteral("standard input"), budget, picture, error);
 }
 
+// Sets the writer's quality: `quality` where given, else the codec's own,
+// but for PNG, whose "quality" is zlib's effort (Qt maps 0..100 to levels
+// 9..0): 50, level 4, by default. zlib's default level 6 takes about three
+// times as long for files some 5 % smaller, and a PNG is most of a batch's time.
+void set_quality(QImageWriter& writer, const QByteArray& format, int quality) {
+    constexpr int kPngQuality = 50;
+    if (quality < 0 && format == "png") quality = kPngQuality;
+    if (quality >= 0) writer.setQuality(quality);
+}
+
 // Writes `picture` to standard output in `format`.
 bool save_to_standard_output(const QImage& picture, const QByteArray& format, int quality, QString& error,
                              const QByteArray& exif) {
@@ -97,7 +107,7 @@ bool save_to_standard_output(const QImage& picture, const QByteArray& format, in
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (quality >= 0) writer.setQuality(quality);
+    set_quality(writer, format, quality);
     bool written;
     {
         const CodecsSilenced quiet;
@@ -281,7 +291,7 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
     QBuffer buffer(&encoded);
     if (!kept_exif.isEmpty()) buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(kept_exif.isEmpty() ? static_cast<QIODevice*>(&file) : &buffer, format);
-    if (quality >= 0) writer.setQuality(quality);
+    set_quality(writer, format, quality);
     bool written;
     int write_errno = 0;
     {

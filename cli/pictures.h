@@ -54,7 +54,8 @@ bool writable_suffix(const QString& suffix);
 // Writes `picture` to `path` through a temporary file beside it, renamed
 // over `path` only when complete: an existing file is never left half
 // written or lost. False, with `error` said, on failure.
-// `quality` (0..100) sets a lossy format's quality; -1 leaves the codec's.
+// `quality` (0..100) sets a lossy format's quality, or PNG's compression
+// effort (100 none, 0 the most); -1 leaves the codec's, and PNG at 50.
 // `format` (a suffix such as "png"), where given, is written whatever the
 // name; "-" writes to standard output, in `format`. `exif`, where given,
 // goes into a JPEG or a PNG.

@@ -60,6 +60,11 @@ QImage direct(const QImage& picture, Call call) {
 
 QImage read(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
+QByteArray bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class Kr32 : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -276,6 +281,20 @@ TEST_F(Kr32, QualityVersionAndAnEffectsOwnHelp) {
     ASSERT_EQ(kr32({"apply", "invert", "--quality", "5", in, "-o", path("low.jpg")}).code, 0);
     ASSERT_EQ(kr32({"apply", "invert", "--quality", "95", in, "-o", path("high.jpg")}).code, 0);
     EXPECT_LT(QFileInfo(path("low.jpg")).size() * 2, QFileInfo(path("high.jpg")).size());
+    // PNG's quality is its compression effort, 50 unless given; every level
+    // holds the same pixels.
+    QImage smooth(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < smooth.height(); ++y)
+        for (int x = 0; x < smooth.width(); ++x) smooth.setPixel(x, y, qRgb(x * 2, y * 2, (x + y) % 7));
+    ASSERT_TRUE(smooth.save(path("smooth.png")));
+    ASSERT_EQ(kr32({"apply", "invert", path("smooth.png"), "-o", path("default.png")}).code, 0);
+    for (const char* q : {"0", "50", "100"})
+        ASSERT_EQ(kr32({"apply", "invert", "--quality", q, path("smooth.png"), "-o", path(QStringLiteral("q%1.png").arg(q))})
+                      .code,
+                  0);
+    EXPECT_EQ(bytes(path("default.png")), bytes(path("q50.png")));
+    EXPECT_LT(QFileInfo(path("q50.png")).size(), QFileInfo(path("q100.png")).size());
+    for (const char* q : {"q0.png", "q50.png", "q100.png"}) EXPECT_EQ(read(path(q)), read(path("default.png"))) << q;
     for (const char* bad : {"101", "-1", "x"})
         EXPECT_EQ(kr32({"apply", "invert", "--quality", bad, in, "-o", path("o.jpg")}).code, 2) << bad;
     // An effect's own help: its options and what its modes do.
