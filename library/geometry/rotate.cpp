@@ -7,6 +7,7 @@
 // nothing, and each column's landing steps are one run of rows.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,12 +86,13 @@ void turn_walk(int32_t w, int32_t h, const Turn& turn, const Reach& reach, Value
     }
 }
 
-// The fast walk, a column at a time: every landing row's turned place is
-// worked out at once, with the same double operations as Turn::at (no
-// fused multiply-add anywhere in the library, so vector lanes round as the
-// scalar code does), and then the writes are made in the walk's order.
-KR32_VECTOR_CLONES void turned_places(double a, double e, double s, double c, int32_t cx, int32_t cy, int32_t j0,
-                                      int32_t n, int32_t* __restrict xs, int32_t* __restrict ys) {
+// The turned places of a run of rows of one column, worked out at once with
+// the same double operations as Turn::at (no fused multiply-add anywhere in
+// the library, so vector lanes round as the scalar code does). Runs are
+// short and come between scalar writes: copies for 512-bit vectors ran
+// several times slower here than those for 256-bit ones.
+KR32_VECTOR_CLONES_256 void turned_places(double a, double e, double s, double c, int32_t cx, int32_t cy, int32_t j0,
+                                          int32_t n, int32_t* __restrict xs, int32_t* __restrict ys) {
     for (int32_t k = 0; k < n; ++k) {
         const double dj = j0 + k - cy;
         xs[k] = static_cast<int32_t>(a - dj * s + cx);
@@ -113,100 +115,153 @@ struct BlockRows {
 // turned place and one to the right, moved by (ox, oy), only inside `r`
 // (the bounds and the clip); keyed walks leave out the key.
 //
-// Columns go in blocks of kBlock, and within a block the pixels in order of
-// j + kLag * k (k the column within the block): column k + 1 trails column
-// k by kLag rows, so the lines a column writes are still in the first-level
-// cache when the next one writes them. The order of two writes matters only
-// where they land on one place. Then their turned positions differ by less
-// than 3 across (each truncation loses less than 1, and X and X + 1 are
-// written) and 2 down, so the pixels lie within sqrt(13) of each other: at
-// most 3 apart in i and in j. A pixel later in the walk has a larger i (and
-// j at most 3 less) or the same i and a larger j; either way its
-// j + 4 * k is larger, so it is still written later.
+// A pixel's two writes land on one row, its turned y. So the rows do not
+// see each other: any order of the writes gives the walk's result as long
+// as each row takes its own writes in the walk's order, i ascending and j
+// ascending within a column. The walk goes by bands of kBand destination
+// rows; within a band, column by column and down each column, it makes
+// exactly the writes that land there. The turned y moves one way along a
+// column (each rounding step is monotonic), so a column's pixels landing in
+// a band are one run of rows, which starts where the last band's run ended
+// when the bands go the way y moves along the columns. Each band's rows
+// stay in cache while every column writes to them, and each column's few
+// source rows stay in cache for the next column.
 void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
                     const Turn& turn, const Reach& reach, const BlockRows& block, int32_t invalid_from, bool keyed,
                     uint32_t key) {
-    constexpr int32_t kBlock = 16, kLag = 4;
-    struct Lane {
-        int32_t j0 = 0, j1 = 0;
-        std::vector<int32_t> xs, ys;
-        std::vector<uint32_t> values;
+    if (r.empty()) return;
+    constexpr int32_t kBand = 32, kMaxChunk = 256;
+    // Walk coordinates of the rows that may change, [y_lo, y_hi).
+    const int32_t y_lo = r.top - oy, y_hi = r.bottom - oy;
+    const bool descending = turn.c < 0;  // y falls as j rises
+    // Where a column's run begins: its next row j (j1 once done) and that
+    // row's turned y, kept so that a band the column does not reach costs
+    // one comparison.
+    struct Column {
+        int32_t next, end, next_y;
     };
-    // Each lane holds the rows of its column that land: sized as they come,
-    // so memory follows the destination (the landing rows of a column span
-    // at most its reach across the turn), not the rectangle's height.
-    std::vector<Lane> lanes(kBlock);
+    std::vector<Column> columns;
+    int32_t first_column = w;
+    for (int32_t i = 0, j0, j1, x, y; i < w; ++i) {
+        landing_rows(turn, i, h, reach, j0, j1);
+        if (j0 >= j1) continue;
+        if (columns.empty()) first_column = i;
+        columns.resize(static_cast<size_t>(i - first_column + 1), Column{0, 0, 0});
+        // The first row whose y lies on the rows that may change, from the
+        // side the bands start at.
+        auto before = [&](int32_t j) {
+            turn.at(i, j, x, y);
+            return descending ? y >= y_hi : y < y_lo;
+        };
+        int32_t lo = j0, hi = j1;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (before(mid)) lo = mid + 1;
+            else hi = mid;
+        }
+        Column& col = columns.back();
+        col = {lo, j1, 0};
+        if (lo < j1) {
+            turn.at(i, lo, x, y);
+            col.next_y = y;
+        }
+    }
+    if (columns.empty()) return;
+    // A run of a column covers about kBand / |cos| rows of it.
+    const double run = kBand / std::max(std::fabs(turn.c), 1e-3) + 2;
+    const int32_t chunk = static_cast<int32_t>(std::min<double>(run, kMaxChunk));
+    std::vector<int32_t> xs(static_cast<size_t>(chunk)), ys(static_cast<size_t>(chunk));
     // Locals, so that the writes below need not be feared to change them.
-    const auto width = static_cast<uint32_t>(r.width()), height = static_cast<uint32_t>(r.height());
-    const int32_t left = r.left, top = r.top;
+    const int32_t left = r.left;
+    const auto width = static_cast<uint32_t>(r.width());
     uint32_t* const origin = v.row(0);
     const intptr_t stride = v.stride();
-    for (int32_t i0 = 0; i0 < w; i0 += kBlock) {
-        const int32_t lanes_used = std::min(kBlock, w - i0);
-        int64_t first = INT64_MAX, last = INT64_MIN;  // steps j + kLag * k
-        for (int32_t k = 0; k < lanes_used; ++k) {
-            Lane& lane = lanes[static_cast<size_t>(k)];
-            const int32_t i = i0 + k;
-            landing_rows(turn, i, h, reach, lane.j0, lane.j1);
-            if (lane.j0 >= lane.j1) continue;
+    const uint32_t* const block_base = block.base;
+    const intptr_t block_stride = block.stride;
+    const int32_t block_width = block.cw, block_height = block.ch;
+    const int32_t bands = (y_hi - y_lo + kBand - 1) / kBand;
+    for (int32_t b = 0; b < bands; ++b) {
+        // The band [band_lo, band_hi) of walk rows.
+        const int32_t k_band = descending ? bands - 1 - b : b;
+        const int32_t band_lo = y_lo + k_band * kBand, band_hi = std::min(band_lo + kBand, y_hi);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            Column& col = columns[c];
+            if (col.next >= col.end || col.next_y < band_lo || col.next_y >= band_hi) continue;
+            const int32_t i = first_column + static_cast<int32_t>(c);
             const double di = i - turn.cx;
-            const int32_t n = lane.j1 - lane.j0;
-            if (lane.xs.size() < static_cast<size_t>(n)) {
-                lane.xs.resize(static_cast<size_t>(n));
-                lane.ys.resize(static_cast<size_t>(n));
-                lane.values.resize(static_cast<size_t>(n));
-            }
-            turned_places(di * turn.c, di * turn.s, turn.s, turn.c, turn.cx, turn.cy, lane.j0, n, lane.xs.data(),
-                          lane.ys.data());
-            first = std::min<int64_t>(first, lane.j0 + int64_t{kLag} * k);
-            last = std::max<int64_t>(last, lane.j1 - 1 + int64_t{kLag} * k);
-        }
-        // The block's pixels for the lanes, row by row: each row's few
-        // pixels are read once for all lanes.
-        if (first <= last) {
-            const int32_t lo = static_cast<int32_t>(std::max<int64_t>(first - int64_t{kLag} * (lanes_used - 1), 0));
-            const int32_t hi = static_cast<int32_t>(std::min<int64_t>(last + 1, h));
-            for (int32_t j = lo; j < hi; ++j) {
-                // Each row lies a page or more from the last: fetch ahead.
-                if (j + 32 < block.ch) __builtin_prefetch(block.base + (j + 32) * block.stride + i0);
-                const uint32_t* row = j < block.ch ? block.base + j * block.stride + i0 : nullptr;
-                for (int32_t k = 0; k < lanes_used; ++k) {
-                    Lane& lane = lanes[static_cast<size_t>(k)];
-                    if (j < lane.j0 || j >= lane.j1) continue;
-                    const int32_t i = i0 + k;
-                    uint32_t p = row && i < block.cw ? row[k] : 0;
-                    if (i >= invalid_from || j >= invalid_from) p = CLR_INVALID;
-                    lane.values[static_cast<size_t>(j - lane.j0)] = p;
+            // Rows from `invalid_row` on read the invalid colour; rows of
+            // the column from `block_rows` on lie beyond the block (black).
+            const int32_t invalid_row = i >= invalid_from ? 0 : invalid_from;
+            const int32_t block_rows = i < block_width ? block_height : 0;
+            int32_t j = col.next;
+            while (j < col.end) {
+                const int32_t n = std::min(chunk, col.end - j);
+                turned_places(di * turn.c, di * turn.s, turn.s, turn.c, turn.cx, turn.cy, j, n, xs.data(), ys.data());
+                // The pairs landing in the band: a run from the first, as
+                // y moves one way; counted without a branch.
+                int32_t m = 0;
+                if (descending)
+                    for (int32_t k = 0; k < n; ++k) m += ys[static_cast<size_t>(k)] >= band_lo;
+                else
+                    for (int32_t k = 0; k < n; ++k) m += ys[static_cast<size_t>(k)] < band_hi;
+                const uint32_t* pixel = block_base + i + j * block_stride;
+                // x moves one way along the run too: with both ends' two
+                // writes inside, every write of it is inside, and with the
+                // run on the block, before the invalid rows and no key, every
+                // pixel is the block's own.
+                const int32_t x_first = ox + xs[0], x_last = m > 0 ? ox + xs[static_cast<size_t>(m - 1)] : x_first;
+                const bool plain = !keyed && j + m <= block_rows && j + m <= invalid_row &&
+                                   std::min(x_first, x_last) >= left &&
+                                   std::max(x_first, x_last) + 1 < left + static_cast<int32_t>(width);
+                if (plain) {
+                    for (int32_t k = 0; k < m; ++k, pixel += block_stride) {
+                        const uint32_t p = *pixel & 0x00FFFFFFu;
+                        uint32_t* at = origin + (oy + ys[static_cast<size_t>(k)]) * stride + ox + xs[static_cast<size_t>(k)];
+                        at[0] = p;
+                        at[1] = p;
+                    }
+                    j += m;
+                } else {
+                    for (int32_t k = 0; k < m; ++k, ++j, pixel += block_stride) {
+                        uint32_t p = j < block_rows ? *pixel : 0;
+                        if (j >= invalid_row) p = CLR_INVALID;
+                        if (keyed && p == key) continue;
+                        p &= 0x00FFFFFFu;
+                        const int32_t x = ox + xs[static_cast<size_t>(k)];
+                        uint32_t* row = origin + (oy + ys[static_cast<size_t>(k)]) * stride;
+                        if (static_cast<uint32_t>(x - left) < width) row[x] = p;
+                        if (static_cast<uint32_t>(x + 1 - left) < width) row[x + 1] = p;
+                    }
+                }
+                if (m < n) {
+                    col.next_y = ys[static_cast<size_t>(m)];
+                    break;
                 }
             }
-        }
-        for (int64_t step = first; step <= last; ++step) {
-            for (int32_t k = 0; k < lanes_used; ++k) {
-                const Lane& lane = lanes[static_cast<size_t>(k)];
-                const int64_t j = step - int64_t{kLag} * k;
-                if (j < lane.j0 || j >= lane.j1) continue;
-                const auto at = static_cast<size_t>(j - lane.j0);
-                const uint32_t p = lane.values[at];
-                if (keyed && p == key) continue;
-                const int32_t x = ox + lane.xs[at], y = oy + lane.ys[at];
-                if (static_cast<uint32_t>(y - top) >= height) continue;
-                uint32_t* row = origin + y * stride;
-                if (static_cast<uint32_t>(x - left) < width) row[x] = p & 0x00FFFFFFu;
-                if (static_cast<uint32_t>(x + 1 - left) < width) row[x + 1] = p & 0x00FFFFFFu;
-            }
+            col.next = j;
         }
     }
 }
 
-// The block [left, left + w) x [top, top + h) straight from a distinct
-// source, when all of it lies on the source (so a copy would hold exactly
-// its pixels). Empty (cw 0) otherwise.
-BlockRows direct_block(const SurfaceView& d, const SurfaceView& s, int32_t left, int32_t top, int32_t w, int32_t h) {
+// The block [left, left + w) x [top, top + h) from the source's pixels,
+// when all of it lies on the source (so a copy would hold exactly its
+// pixels): straight from a distinct source, or, when the source is the
+// destination (whose pixels the walk draws over), from a copy of its rows
+// in `store`, made without the platform's fresh surface. Empty (cw 0)
+// otherwise.
+BlockRows block_from_view(const SurfaceView& d, const SurfaceView& s, int32_t left, int32_t top, int32_t w, int32_t h,
+                          std::unique_ptr<uint32_t[]>& store) {
     const Rect c = s.usable() ? s.clip() : Rect{};
-    if (!fast_path(d, s) || d.row(0) == s.row(0) || c.left > left || c.top > top || c.right < left + w ||
-        c.bottom < top + h)
+    if (!fast_path(d, s) || c.left > left || c.top > top || c.right < left + w || c.bottom < top + h)
         return {nullptr, 0, 0, 0};
-    return {s.row(top) + left, s.stride(), w, h};
+    if (d.row(0) != s.row(0)) return {s.row(top) + left, s.stride(), w, h};
+    // Rows a cache line apart from a multiple of 4 KiB, so that a column's
+    // rows fall in different cache sets and stay for the next columns. Not
+    // value-initialised: every pixel of the block is copied in.
+    const intptr_t stride = (w + 15) / 16 * 16 + (w % 1024 < 16 ? 16 : 0);
+    store.reset(new uint32_t[static_cast<size_t>(stride) * static_cast<size_t>(h)]);
+    for (int32_t j = 0; j < h; ++j) std::copy_n(s.row(top + j) + left, w, store.get() + j * stride);
+    return {store.get(), stride, w, h};
 }
 
 // A picture's w x h block copied aside, black where the block reaches
@@ -268,9 +323,10 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
         turn_walk_fast(d, intersect(bounds, d.clip()), l, t, w, h, turn, reach, block, INT32_MAX, Num == 2, key);
     };
     SurfaceView d(hDestDC);
+    std::unique_ptr<uint32_t[]> store;
     {
         SurfaceView s(hSrcDC);
-        const BlockRows direct = direct_block(d, s, l, t, w, h);
+        const BlockRows direct = block_from_view(d, s, l, t, w, h, store);
         if (direct.cw > 0) {
             walk_fast(d, direct);
             return 0;
@@ -324,9 +380,10 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
         turn_walk_fast(d, d.clip(), -min_x, -min_y, w, h, turn, reach, block, m, false, 0);
     };
     SurfaceView d(hDestDC);
+    std::unique_ptr<uint32_t[]> store;
     {
         SurfaceView s(hSrcDC);
-        const BlockRows direct = direct_block(d, s, 0, 0, std::min(w, m), std::min(h, m));
+        const BlockRows direct = block_from_view(d, s, 0, 0, std::min(w, m), std::min(h, m), store);
         if (direct.cw > 0) {
             walk_fast(d, direct);
             return 0;

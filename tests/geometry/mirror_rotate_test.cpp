@@ -232,3 +232,27 @@ TEST(Rotation, FastPathMatchesTheReferenceWalk) {
     EXPECT_EQ(KR2RotBmp(0, 0, 0, 0, 0, 0, 5, 5, 10, 1), 0);
     EXPECT_EQ(KR2RotFrame(0, 10, 0, 5, 5, 10), 0);
 }
+
+TEST(Rotation, FastPathMatchesTheReferenceWalkOnLargerPictures) {
+    // Many bands of rows, y rising and falling down the columns, and at
+    // 90 degrees whole columns landing on one row (runs longer than the
+    // walk works out at once).
+    for (int32_t angle : {30, 150, 90, 271}) {
+        for (bool in_place : {true, false}) {
+            SCOPED_TRACE(testing::Message() << angle << (in_place ? " in place" : ""));
+            Picture fast(300, 290), slow(300, 290), src(300, 290);
+            fast.randomise(uint32_t(angle + 70));
+            slow.randomise(uint32_t(angle + 70));
+            src.randomise(98);
+            auto run = [&](Picture& p) {
+                const HDC s = in_place ? p.dc() : src.dc();
+                KR2RotBmp(p.dc(), 5, 4, 290, 280, s, 280, 270, angle, 1);
+                KR2RotBmp(p.dc(), 0, 0, 300, 290, s, 300, 290, angle + 1, 2);
+                KR2RotFrame(p.dc(), 300, s, 280, 270, angle);
+            };
+            run(fast);
+            kr32::test::on_reference_path([&] { run(slow); });
+            ASSERT_EQ(fast.pixels(), slow.pixels());
+        }
+    }
+}
