@@ -108,6 +108,12 @@ struct BlockRows {
     intptr_t stride;
     int32_t cw, ch;
     uint32_t at(int32_t i, int32_t j) const { return i < cw && j < ch ? base[j * stride + i] : 0; }
+    // When the block lies on the destination itself: the walk's row
+    // j + drawn_by draws over the block's row j, so each row is copied to
+    // `saved` just before that and read from there after.
+    uint32_t* saved = nullptr;
+    intptr_t saved_stride = 0;
+    int32_t drawn_by = 0;
 };
 
 // The walk over a w x h block onto a view; pixels (i, j) with i or j at
@@ -184,6 +190,35 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
         // The band [band_lo, band_hi) of walk rows.
         const int32_t k_band = descending ? bands - 1 - b : b;
         const int32_t band_lo = y_lo + k_band * kBand, band_hi = std::min(band_lo + kBand, y_hi);
+        // On the destination itself, the block's rows this band draws over
+        // are saved first; the rows saved so far are [saved_lo, saved_hi).
+        int32_t saved_lo = 0, saved_hi = 0;
+        if (block.saved) {
+            const int32_t lag = block.drawn_by;
+            for (int32_t j = std::max(band_lo - lag, 0); j < std::min(band_hi - lag, block_height); ++j) {
+                // Each pixel is read once, when its own turned row's band
+                // comes: only those landing in this band or a later one are
+                // still to be read. Along a row the turned y moves one way,
+                // so they are the row's first or last pixels.
+                auto later = [&](int32_t i) {
+                    int32_t x, y;
+                    turn.at(i, j, x, y);
+                    return descending ? y < band_hi : y >= band_lo;
+                };
+                const bool last_ones = (turn.s >= 0) != descending;
+                int32_t lo = 0, hi = block_width;  // the first pixel on the other side
+                while (lo < hi) {
+                    const int32_t mid = lo + (hi - lo) / 2;
+                    if (later(mid) != last_ones) lo = mid + 1;
+                    else hi = mid;
+                }
+                const int32_t from = last_ones ? lo : 0, to = last_ones ? block_width : lo;
+                std::copy(block_base + j * block_stride + from, block_base + j * block_stride + to,
+                          block.saved + j * block.saved_stride + from);
+            }
+            saved_lo = (descending ? band_lo : y_lo) - lag;
+            saved_hi = (descending ? y_hi : band_hi) - lag;
+        }
         for (size_t c = 0; c < columns.size(); ++c) {
             Column& col = columns[c];
             if (col.next >= col.end || col.next_y < band_lo || col.next_y >= band_hi) continue;
@@ -204,7 +239,6 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                     for (int32_t k = 0; k < n; ++k) m += ys[static_cast<size_t>(k)] >= band_lo;
                 else
                     for (int32_t k = 0; k < n; ++k) m += ys[static_cast<size_t>(k)] < band_hi;
-                const uint32_t* pixel = block_base + i + j * block_stride;
                 // x moves one way along the run too: with both ends' two
                 // writes inside, every write of it is inside, and with the
                 // run on the block, before the invalid rows and no key, every
@@ -213,18 +247,23 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                 const bool plain = !keyed && j + m <= block_rows && j + m <= invalid_row &&
                                    std::min(x_first, x_last) >= left &&
                                    std::max(x_first, x_last) + 1 < left + static_cast<int32_t>(width);
-                if (plain) {
-                    for (int32_t k = 0; k < m; ++k, pixel += block_stride) {
-                        const uint32_t p = *pixel & 0x00FFFFFFu;
-                        uint32_t* at = origin + (oy + ys[static_cast<size_t>(k)]) * stride + ox + xs[static_cast<size_t>(k)];
-                        at[0] = p;
-                        at[1] = p;
+                // Pairs [k0, k1) of the run, their pixels from `pixel` on,
+                // a row every `step`.
+                auto write = [&](int32_t k0, int32_t k1, const uint32_t* pixel, intptr_t step) {
+                    if (plain) {
+                        for (int32_t k = k0; k < k1; ++k, pixel += step) {
+                            const uint32_t p = *pixel & 0x00FFFFFFu;
+                            uint32_t* at =
+                                origin + (oy + ys[static_cast<size_t>(k)]) * stride + ox + xs[static_cast<size_t>(k)];
+                            at[0] = p;
+                            at[1] = p;
+                        }
+                        return;
                     }
-                    j += m;
-                } else {
-                    for (int32_t k = 0; k < m; ++k, ++j, pixel += block_stride) {
-                        uint32_t p = j < block_rows ? *pixel : 0;
-                        if (j >= invalid_row) p = CLR_INVALID;
+                    for (int32_t k = k0; k < k1; ++k, pixel += step) {
+                        const int32_t row_j = j + k;
+                        uint32_t p = row_j < block_rows ? *pixel : 0;
+                        if (row_j >= invalid_row) p = CLR_INVALID;
                         if (keyed && p == key) continue;
                         p &= 0x00FFFFFFu;
                         const int32_t x = ox + xs[static_cast<size_t>(k)];
@@ -232,7 +271,20 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                         if (static_cast<uint32_t>(x - left) < width) row[x] = p;
                         if (static_cast<uint32_t>(x + 1 - left) < width) row[x + 1] = p;
                     }
+                };
+                // Rows before, among and after the saved ones.
+                for (int32_t k = 0; k < m;) {
+                    const int32_t row_j = j + k;
+                    const bool from_saved = row_j >= saved_lo && row_j < saved_hi;
+                    const int32_t end = from_saved ? saved_hi : row_j < saved_lo ? saved_lo : INT32_MAX;
+                    const int32_t k1 = static_cast<int32_t>(std::min<int64_t>(m, int64_t{end} - j));
+                    if (from_saved)
+                        write(k, k1, block.saved + i + row_j * block.saved_stride, block.saved_stride);
+                    else
+                        write(k, k1, block_base + i + row_j * block_stride, block_stride);
+                    k = k1;
                 }
+                j += m;
                 if (m < n) {
                     col.next_y = ys[static_cast<size_t>(m)];
                     break;
@@ -245,23 +297,26 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
 
 // The block [left, left + w) x [top, top + h) from the source's pixels,
 // when all of it lies on the source (so a copy would hold exactly its
-// pixels): straight from a distinct source, or, when the source is the
-// destination (whose pixels the walk draws over), from a copy of its rows
-// in `store`, made without the platform's fresh surface. Empty (cw 0)
-// otherwise.
+// pixels): straight from a distinct source; when the source is the
+// destination, whose walk row y lands on the surface's row y + oy, with
+// room in `store` for the rows it draws over. Empty (cw 0) otherwise.
 BlockRows block_from_view(const SurfaceView& d, const SurfaceView& s, int32_t left, int32_t top, int32_t w, int32_t h,
-                          std::unique_ptr<uint32_t[]>& store) {
+                          int32_t oy, std::unique_ptr<uint32_t[]>& store) {
     const Rect c = s.usable() ? s.clip() : Rect{};
     if (!fast_path(d, s) || c.left > left || c.top > top || c.right < left + w || c.bottom < top + h)
         return {nullptr, 0, 0, 0};
     if (d.row(0) != s.row(0)) return {s.row(top) + left, s.stride(), w, h};
-    // Rows a cache line apart from a multiple of 4 KiB, so that a column's
-    // rows fall in different cache sets and stay for the next columns. Not
-    // value-initialised: every pixel of the block is copied in.
+    // The walk saves each row just before drawing over it: rows a cache
+    // line apart from a multiple of 4 KiB, so that a column's rows fall in
+    // different cache sets. Not value-initialised: rows are read only once
+    // saved.
     const intptr_t stride = (w + 15) / 16 * 16 + (w % 1024 < 16 ? 16 : 0);
     store.reset(new uint32_t[static_cast<size_t>(stride) * static_cast<size_t>(h)]);
-    for (int32_t j = 0; j < h; ++j) std::copy_n(s.row(top + j) + left, w, store.get() + j * stride);
-    return {store.get(), stride, w, h};
+    BlockRows block{s.row(top) + left, s.stride(), w, h};
+    block.saved = store.get();
+    block.saved_stride = stride;
+    block.drawn_by = top - oy;
+    return block;
 }
 
 // A picture's w x h block copied aside, black where the block reaches
@@ -326,7 +381,7 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
     std::unique_ptr<uint32_t[]> store;
     {
         SurfaceView s(hSrcDC);
-        const BlockRows direct = block_from_view(d, s, l, t, w, h, store);
+        const BlockRows direct = block_from_view(d, s, l, t, w, h, t, store);
         if (direct.cw > 0) {
             walk_fast(d, direct);
             return 0;
@@ -383,7 +438,7 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
     std::unique_ptr<uint32_t[]> store;
     {
         SurfaceView s(hSrcDC);
-        const BlockRows direct = block_from_view(d, s, 0, 0, std::min(w, m), std::min(h, m), store);
+        const BlockRows direct = block_from_view(d, s, 0, 0, std::min(w, m), std::min(h, m), -min_y, store);
         if (direct.cw > 0) {
             walk_fast(d, direct);
             return 0;
