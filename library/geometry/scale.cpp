@@ -160,35 +160,49 @@ KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC
         const Rect shown = intersect({to_x, to_y, to_x + lens, to_y + lens}, d.clip());
         if (shown.empty()) return 0;
         const auto sw = static_cast<size_t>(shown.width());
-        std::vector<uint32_t> window(sw * static_cast<size_t>(shown.height()));
         const int32_t a0 = shown.left - to_x, a1 = shown.right - to_x;
+        const int32_t b0 = shown.top - to_y, b1 = shown.bottom - to_y;
         const int32_t first_sx = x0 - Ray + (o + a0) / Zoom, last_sx = x0 - Ray + (o + a1 - 1) / Zoom;
-        int32_t previous_sy = INT32_MIN;
-        for (int32_t b = shown.top - to_y; b < shown.bottom - to_y; ++b) {
-            const int32_t sy = y0 - Ray + (o + b) / Zoom;
-            uint32_t* out = window.data() + static_cast<size_t>(b - (shown.top - to_y)) * sw;
-            if (sy == previous_sy) {  // Zoom rows in a row take one source row
-                std::copy_n(out - sw, sw, out);
-                continue;
+        auto source_row = [&](int32_t b) { return y0 - Ray + (o + b) / Zoom; };
+        // The lens may lie on its own source. Row b is drawn on the
+        // surface's row to_y + b from source row source_row(b), and
+        // to_y + b - source_row(b) grows with b; so the rows drawn below
+        // their source are made first, from the bottom up, then the others
+        // from the top down, and no row is read after it is drawn over.
+        // Each row's source pixels are taken into `line` before it is drawn.
+        std::vector<uint32_t> line(static_cast<size_t>(last_sx - first_sx + 1));
+        auto out_row = [&](int32_t b) { return d.row(to_y + b) + shown.left; };
+        int32_t made = INT32_MIN;  // the last row made, and its source row
+        auto make = [&](int32_t b) {
+            const int32_t sy = source_row(b);
+            uint32_t* out = out_row(b);
+            if (made != INT32_MIN && source_row(made) == sy) {  // Zoom rows in a row take one source row
+                std::copy_n(out_row(made), sw, out);
+                made = b;
+                return;
             }
-            previous_sy = sy;
-            if (const uint32_t* line = src.span(sy, first_sx, last_sx - first_sx + 1)) {
-                // Each source pixel Zoom times, the first cut by the window.
-                const uint32_t* in = line - first_sx;
-                int32_t sx = first_sx, left = Zoom - (o + a0) % Zoom;
-                for (size_t k = 0; k < sw; ++k) {
-                    out[k] = in[sx];
-                    if (--left == 0) ++sx, left = Zoom;
+            made = b;
+            if (const uint32_t* span = src.span(sy, first_sx, last_sx - first_sx + 1)) {
+                std::copy_n(span, line.size(), line.data());
+            } else {
+                for (int32_t sx = first_sx; sx <= last_sx; ++sx) {
+                    const uint32_t c = src.get(sx, sy);
+                    line[static_cast<size_t>(sx - first_sx)] = c == 0xFFFFFFFFu ? 0u : c;
                 }
-                continue;
             }
-            for (int32_t a = a0; a < a1; ++a) {
-                const uint32_t c = src.get(x0 - Ray + (o + a) / Zoom, sy);
-                out[a - a0] = c == 0xFFFFFFFFu ? 0u : c;
+            // Each source pixel Zoom times, the first cut by the window.
+            size_t at = 0;
+            int32_t left = Zoom - (o + a0) % Zoom;
+            for (size_t k = 0; k < sw; ++k) {
+                out[k] = line[at];
+                if (--left == 0) ++at, left = Zoom;
             }
-        }
-        for (int32_t y = shown.top; y < shown.bottom; ++y)
-            std::copy_n(window.data() + static_cast<size_t>(y - shown.top) * sw, sw, d.row(y) + shown.left);
+        };
+        int32_t split = b0;  // rows [b0, split) are drawn at or above their source
+        while (split < b1 && to_y + split <= source_row(split)) ++split;
+        for (int32_t b = b1 - 1; b >= split; --b) make(b);
+        made = INT32_MIN;
+        for (int32_t b = b0; b < split; ++b) make(b);
         d.mark_changed();
         return 0;
     }

@@ -118,7 +118,10 @@ TEST(Magnify, FastLensMatchesTheStretchedSquare) {
     const struct {
         int32_t x, y, mode, ray, zoom;
     } cases[] = {{60, 40, 0, 10, 3}, {60, 40, 1, 10, 3}, {2, 3, 0, 8, 4}, {95, 75, 1, 12, 2}, {50, 50, 0, 20, 1},
-                 {65536 + 30, 20, 0, 5, 7}, {30, 30, 0, 6, 6}};
+                 {65536 + 30, 20, 0, 5, 7}, {30, 30, 0, 6, 6},
+                 // In place the lens lies over its own source: mode 0 around the
+                 // point (here cut by the edges), mode 1 at the origin over it.
+                 {95, 75, 0, 12, 3}, {12, 10, 1, 10, 2}, {40, 30, 0, 25, 2}};
     for (auto c : cases) {
         for (bool in_place : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " mode " << c.mode << " ray " << c.ray << " zoom "
