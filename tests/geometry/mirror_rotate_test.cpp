@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "korel32.h"
 #include "support/effects.h"
@@ -211,48 +212,41 @@ TEST(RotFrame, MatchesTheStatedWalkWithItsMinimaOverEveryPixel) {
 }
 
 TEST(Rotation, FastPathMatchesTheReferenceWalk) {
-    for (int32_t angle : {0, 17, 90, 135, 360, -200}) {
-        for (bool in_place : {true, false}) {
-            SCOPED_TRACE(testing::Message() << angle << (in_place ? " in place" : ""));
-            Picture fast(41, 37), slow(41, 37), src(41, 37);
-            fast.randomise(uint32_t(angle + 7));
-            slow.randomise(uint32_t(angle + 7));
-            src.randomise(99);
-            auto run = [&](Picture& p) {
-                const HDC s = in_place ? p.dc() : src.dc();
-                KR2RotBmp(p.dc(), 3, 2, 35, 33, s, 30, 25, angle, 1);
-                KR2RotBmp(p.dc(), 1, 5, 40, 36, s, 20, 21, angle + 3, 2);
-                KR2RotFrame(p.dc(), 38, s, 25, 20, angle);
-            };
-            run(fast);
-            kr32::test::on_reference_path([&] { run(slow); });
-            ASSERT_EQ(fast.pixels(), slow.pixels());
+    const struct {
+        int32_t w, h;
+        std::vector<int32_t> angles;
+        void (*run)(HDC dest, HDC src, int32_t angle);
+    } cases[] = {
+        {41, 37, {0, 17, 90, 135, 360, -200},
+         [](HDC d, HDC s, int32_t angle) {
+             KR2RotBmp(d, 3, 2, 35, 33, s, 30, 25, angle, 1);
+             KR2RotBmp(d, 1, 5, 40, 36, s, 20, 21, angle + 3, 2);
+             KR2RotFrame(d, 38, s, 25, 20, angle);
+         }},
+        // Many bands of rows, y rising and falling down the columns, and at
+        // 90 degrees whole columns landing on one row (runs longer than the
+        // walk works out at once).
+        {300, 290, {30, 150, 90, 271},
+         [](HDC d, HDC s, int32_t angle) {
+             KR2RotBmp(d, 5, 4, 290, 280, s, 280, 270, angle, 1);
+             KR2RotBmp(d, 0, 0, 300, 290, s, 300, 290, angle + 1, 2);
+             KR2RotFrame(d, 300, s, 280, 270, angle);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int32_t angle : c.angles) {
+            for (bool in_place : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << angle << (in_place ? " in place" : ""));
+                Picture fast(c.w, c.h), slow(c.w, c.h), src(c.w, c.h);
+                fast.randomise(uint32_t(angle + 7));
+                slow.randomise(uint32_t(angle + 7));
+                src.randomise(99);
+                c.run(fast.dc(), in_place ? fast.dc() : src.dc(), angle);
+                kr32::test::on_reference_path([&] { c.run(slow.dc(), in_place ? slow.dc() : src.dc(), angle); });
+                ASSERT_EQ(fast.pixels(), slow.pixels());
+            }
         }
     }
     EXPECT_EQ(KR2RotBmp(0, 0, 0, 0, 0, 0, 5, 5, 10, 1), 0);
     EXPECT_EQ(KR2RotFrame(0, 10, 0, 5, 5, 10), 0);
-}
-
-TEST(Rotation, FastPathMatchesTheReferenceWalkOnLargerPictures) {
-    // Many bands of rows, y rising and falling down the columns, and at
-    // 90 degrees whole columns landing on one row (runs longer than the
-    // walk works out at once).
-    for (int32_t angle : {30, 150, 90, 271}) {
-        for (bool in_place : {true, false}) {
-            SCOPED_TRACE(testing::Message() << angle << (in_place ? " in place" : ""));
-            Picture fast(300, 290), slow(300, 290), src(300, 290);
-            fast.randomise(uint32_t(angle + 70));
-            slow.randomise(uint32_t(angle + 70));
-            src.randomise(98);
-            auto run = [&](Picture& p) {
-                const HDC s = in_place ? p.dc() : src.dc();
-                KR2RotBmp(p.dc(), 5, 4, 290, 280, s, 280, 270, angle, 1);
-                KR2RotBmp(p.dc(), 0, 0, 300, 290, s, 300, 290, angle + 1, 2);
-                KR2RotFrame(p.dc(), 300, s, 280, 270, angle);
-            };
-            run(fast);
-            kr32::test::on_reference_path([&] { run(slow); });
-            ASSERT_EQ(fast.pixels(), slow.pixels());
-        }
-    }
 }
