@@ -79,6 +79,8 @@ HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height) {
     return CreateDIBSection(like, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
+bool stretches_onto_itself() { return false; }
+
 }  // namespace kr32
 
 extern "C" {

@@ -15,4 +15,9 @@ namespace kr32 {
 // it cannot be had.
 HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height);
 
+// Whether StretchBlt of a surface onto itself reads its source as it was
+// (as from a copy taken first) and shrinks at its own speed: ours does,
+// row by row; GDI promises neither, so there the block is copied aside.
+bool stretches_onto_itself();
+
 }  // namespace kr32

@@ -11,6 +11,7 @@
 #include "korel32.h"
 #include "pixels.h"
 #include "scratch.h"
+#include "seam.h"
 
 namespace kr32 {
 namespace {
@@ -96,15 +97,18 @@ void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, do
     const int32_t w = low16(width), h = low16(height);
     int32_t dw, dh;
     if (!target_size(w, w_factor, dw) || !target_size(h, h_factor, dh)) return;
-    // Between two distinct buffers, with the whole block on the source,
-    // the copy would hold exactly the source's pixels: scale straight from
-    // the source.
+    // With the whole block on the source, the copy would hold exactly the
+    // source's pixels: scale straight from the source, between two distinct
+    // buffers, or shrinking onto the source itself where the platform reads
+    // it as it was.
     bool direct, in_place;
     {
         SurfaceView d(dest), s(src);
         const Rect c = s.usable() ? s.clip() : Rect{};
         in_place = fast_path(d, s) && d.row(0) == s.row(0);
-        direct = fast_path(d, s) && !in_place && c.left == 0 && c.top == 0 && c.right >= w && c.bottom >= h;
+        const bool shrinking_onto_itself = in_place && dw <= w && dh <= h && stretches_onto_itself();
+        direct = fast_path(d, s) && (!in_place || shrinking_onto_itself) && c.left == 0 && c.top == 0 && c.right >= w &&
+                 c.bottom >= h;
     }
     if (direct) {
         StretchBlt(dest, 0, 0, dw, dh, src, 0, 0, w, h, SRCCOPY);

@@ -8,4 +8,6 @@ HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height) {
     return CreateCompatibleBitmap(like, width, height);
 }
 
+bool stretches_onto_itself() { return true; }
+
 }  // namespace kr32

@@ -434,8 +434,19 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
     };
     const bool single = mode == COLORONCOLOR || (one_each(cols) && one_each(rows));
     const bool plain_source = src.type == Target::Type::Buffer && !src.clip;
+    // A buffer onto itself: made row by row from the top, each row whole
+    // before it is written, no row reads a row already written when every
+    // row's source rows lie at or below it (a shrink or a copy with the
+    // block's top at or below the destination's, rows in order).
+    const bool onto_itself = dest.buffer == src.buffer;
+    bool rows_read_ahead = onto_itself;
+    for (size_t k = 0; rows_read_ahead && k < rows.size(); ++k) {
+        const AxisEntry& r = rows[k];
+        const int32_t highest = std::min(r.src_first, r.src_first + row_step * (r.src_count - 1));
+        rows_read_ahead = highest >= r.dest && (k == 0 || r.dest > rows[k - 1].dest);
+    }
     const bool plain = plain_source && dest.type == Target::Type::Buffer && !dest.clip && !dest.read_only &&
-                       dest.buffer != src.buffer;
+                       (!onto_itself || rows_read_ahead);
     // Onto the screen from a plain buffer: each row is made as between two
     // plain buffers, in a row of its own, then written where it lives.
     const bool onto_screen = plain_source && dest.type == Target::Type::Screen;
@@ -485,7 +496,7 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         for (const AxisEntry& r : rows) {
             const uint32_t* in = src.buffer->row(r.src_first);
             uint32_t* out = row_for(r.dest);
-            if (single && forwards) {
+            if (single && forwards && !onto_itself) {
                 // Enlarged rows repeat: a row from the same source row as the
                 // one before is that row again.
                 if (in == last_in) {
@@ -497,7 +508,7 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                 row_done(r.dest);
                 continue;
             }
-            if (pairs && forwards && r.src_count == 1) {
+            if (pairs && forwards && r.src_count == 1 && !onto_itself) {
                 combine_pairs(out + cols.front().dest, in + cols[0].src_first, cols.size(), mode == BLACKONWHITE);
                 row_done(r.dest);
                 continue;

@@ -200,3 +200,32 @@ TEST(StretchBlt, MemoryToMemoryMatchesTheGeneralPath) {
         }
     }
 }
+
+TEST(StretchBlt, OntoItselfMatchesAStretchFromACopy) {
+    // A surface stretched onto itself takes its source as it was: the same
+    // as stretching from a copy taken first. Shrinks with the source rows at
+    // or below their destination rows are made row by row in place; the
+    // others (enlarging, rows mirrored or read from above) take a snapshot.
+    struct Case {
+        int32_t x, y, w, h, sx, sy, sw, sh;
+    };
+    const Case cases[] = {{0, 0, 20, 30, 0, 0, 40, 30},  {0, 0, 20, 15, 0, 0, 40, 30},  {0, 0, 40, 30, 0, 0, 40, 30},
+                          {0, 0, 13, 7, 3, 2, 37, 28},   {5, 0, 30, 30, 0, 0, 40, 30},  {0, 0, 40, 20, 0, 4, 40, 26},
+                          {0, 2, 40, 20, 0, 0, 40, 30},  {0, 0, 60, 45, 0, 0, 40, 30},  {0, 14, 20, -15, 0, 0, 40, 30},
+                          {25, 0, -20, 15, 0, 0, 40, 30}};
+    for (const Case& c : cases) {
+        for (int32_t mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from " << c.sx << ","
+                                            << c.sy << " " << c.sw << "x" << c.sh << " mode " << mode);
+            Picture itself(40, 30), copied(40, 30), copy(40, 30);
+            itself.randomise(9);
+            copied.randomise(9);
+            copy.randomise(9);
+            SetStretchBltMode(itself.dc(), mode);
+            SetStretchBltMode(copied.dc(), mode);
+            StretchBlt(itself.dc(), c.x, c.y, c.w, c.h, itself.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY);
+            StretchBlt(copied.dc(), c.x, c.y, c.w, c.h, copy.dc(), c.sx, c.sy, c.sw, c.sh, SRCCOPY);
+            ASSERT_EQ(itself.pixels(), copied.pixels());
+        }
+    }
+}
