@@ -160,7 +160,8 @@ KR32_PLATFORM_API BOOL SetPixelV(HDC dc, int32_t x, int32_t y, COLORREF color);
  * source surface stay unchanged. BLACKNESS and WHITENESS ignore the source. */
 KR32_PLATFORM_API BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
                               int32_t src_x, int32_t src_y, DWORD rop);
-/* Scaled copy (SRCCOPY only). A negative width or height mirrors that axis. */
+/* Scaled copy (SRCCOPY only). A negative width or height mirrors that axis.
+   A surface stretched onto itself reads its source as it was. */
 KR32_PLATFORM_API BOOL StretchBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
                                   int32_t src_x, int32_t src_y, int32_t src_width, int32_t src_height,
                                   DWORD rop);
