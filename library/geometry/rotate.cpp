@@ -7,6 +7,7 @@
 // nothing, and each column's landing steps are one run of rows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -252,11 +253,12 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                 auto write = [&](int32_t k0, int32_t k1, const uint32_t* pixel, intptr_t step) {
                     if (plain) {
                         for (int32_t k = k0; k < k1; ++k, pixel += step) {
-                            const uint32_t p = *pixel & 0x00FFFFFFu;
+                            // Both writes in one 8-byte store.
+                            const uint64_t p = *pixel & 0x00FFFFFFu;
+                            const uint64_t both = p | p << 32;
                             uint32_t* at =
                                 origin + (oy + ys[static_cast<size_t>(k)]) * stride + ox + xs[static_cast<size_t>(k)];
-                            at[0] = p;
-                            at[1] = p;
+                            std::memcpy(at, &both, sizeof both);
                         }
                         return;
                     }
