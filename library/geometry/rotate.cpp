@@ -187,10 +187,27 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
     const intptr_t block_stride = block.stride;
     const int32_t block_width = block.cw, block_height = block.ch;
     const int32_t bands = (y_hi - y_lo + kBand - 1) / kBand;
+    // Where the destination's rows lie a multiple of 2 KiB apart, the rows a
+    // column writes down a band all fall in one cache set and push each
+    // other out: the band is then drawn in rows of its own, a cache line
+    // further apart, taken from the destination first and put back after.
+    // Pixel (x, y) of the destination is written at wbuf[y * wstride + x + woff].
+    const bool own_rows = stride % 512 == 0;
+    const intptr_t band_stride = (static_cast<intptr_t>(width) + 15) / 16 * 16 + 16;
+    std::vector<uint32_t> band_rows(own_rows ? static_cast<size_t>(band_stride) * kBand : 0);
+    uint32_t* wbuf = origin;
+    intptr_t wstride = stride, woff = 0;
     for (int32_t b = 0; b < bands; ++b) {
         // The band [band_lo, band_hi) of walk rows.
         const int32_t k_band = descending ? bands - 1 - b : b;
         const int32_t band_lo = y_lo + k_band * kBand, band_hi = std::min(band_lo + kBand, y_hi);
+        if (own_rows) {
+            wbuf = band_rows.data();
+            wstride = band_stride;
+            woff = -static_cast<intptr_t>(oy + band_lo) * band_stride - left;
+            for (int32_t y = band_lo; y < band_hi; ++y)
+                std::copy_n(origin + (oy + y) * stride + left, width, wbuf + (y - band_lo) * band_stride);
+        }
         // On the destination itself, the block's rows this band draws over
         // are saved first; the rows saved so far are [saved_lo, saved_hi).
         int32_t saved_lo = 0, saved_hi = 0;
@@ -256,8 +273,8 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                             // Both writes in one 8-byte store.
                             const uint64_t p = *pixel & 0x00FFFFFFu;
                             const uint64_t both = p | p << 32;
-                            uint32_t* at =
-                                origin + (oy + ys[static_cast<size_t>(k)]) * stride + ox + xs[static_cast<size_t>(k)];
+                            uint32_t* at = wbuf + ((oy + ys[static_cast<size_t>(k)]) * wstride + woff + ox +
+                                                   xs[static_cast<size_t>(k)]);
                             std::memcpy(at, &both, sizeof both);
                         }
                         return;
@@ -269,9 +286,9 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                         if (keyed && p == key) continue;
                         p &= 0x00FFFFFFu;
                         const int32_t x = ox + xs[static_cast<size_t>(k)];
-                        uint32_t* row = origin + (oy + ys[static_cast<size_t>(k)]) * stride;
-                        if (static_cast<uint32_t>(x - left) < width) row[x] = p;
-                        if (static_cast<uint32_t>(x + 1 - left) < width) row[x + 1] = p;
+                        const intptr_t row = (oy + ys[static_cast<size_t>(k)]) * wstride + woff;
+                        if (static_cast<uint32_t>(x - left) < width) wbuf[row + x] = p;
+                        if (static_cast<uint32_t>(x + 1 - left) < width) wbuf[row + x + 1] = p;
                     }
                 };
                 // Rows before, among and after the saved ones.
@@ -294,6 +311,9 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
             }
             col.next = j;
         }
+        if (own_rows)
+            for (int32_t y = band_lo; y < band_hi; ++y)
+                std::copy_n(wbuf + (y - band_lo) * band_stride, width, origin + (oy + y) * stride + left);
     }
 }
 

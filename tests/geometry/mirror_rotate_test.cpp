@@ -232,6 +232,13 @@ TEST(Rotation, FastPathMatchesTheReferenceWalk) {
              KR2RotBmp(d, 0, 0, 300, 290, s, 300, 290, angle + 1, 2);
              KR2RotFrame(d, 300, s, 280, 270, angle);
          }},
+        // Rows 2 KiB apart: each band drawn in rows of its own, then put back.
+        {512, 60, {30, 200},
+         [](HDC d, HDC s, int32_t angle) {
+             KR2RotBmp(d, 3, 2, 500, 50, s, 480, 55, angle, 1);
+             KR2RotBmp(d, 7, 0, 511, 59, s, 400, 60, angle + 1, 2);
+             KR2RotFrame(d, 512, s, 500, 50, angle);
+         }},
     };
     for (const auto& c : cases) {
         for (int32_t angle : c.angles) {
