@@ -110,10 +110,9 @@ struct BlockRows {
     int32_t cw, ch;
     uint32_t at(int32_t i, int32_t j) const { return i < cw && j < ch ? base[j * stride + i] : 0; }
     // When the block lies on the destination itself: the walk's row
-    // j + drawn_by draws over the block's row j, so each row is copied to
-    // `saved` just before that and read from there after.
-    uint32_t* saved = nullptr;
-    intptr_t saved_stride = 0;
+    // j + drawn_by draws over the block's row j, so the walk saves each row
+    // just before that and reads it from there after.
+    bool on_destination = false;
     int32_t drawn_by = 0;
 };
 
@@ -187,6 +186,44 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
     const intptr_t block_stride = block.stride;
     const int32_t block_width = block.cw, block_height = block.ch;
     const int32_t bands = (y_hi - y_lo + kBand - 1) / kBand;
+    auto band_of = [&](int32_t b, int32_t& lo, int32_t& hi) {  // the b-th band the walk takes
+        lo = y_lo + (descending ? bands - 1 - b : b) * kBand;
+        hi = std::min(lo + kBand, y_hi);
+    };
+    // On the destination itself, the block's rows that a band draws over
+    // are saved first, [saved_lo, saved_hi) so far in block rows. A saved
+    // row is read until the band of its last-read pixel: the pixel at one
+    // end of the row, as the turned y moves one way along it and along
+    // the columns, so rows done with are a first run of rows. The live
+    // rows are thus one run, kept in a ring of `ring` rows that are a cache
+    // line apart from a multiple of 4 KiB (a column's rows fall in
+    // different cache sets).
+    const int32_t lag = block.drawn_by;
+    auto saved_rows = [&](int32_t band_lo, int32_t band_hi, int32_t& lo, int32_t& hi) {
+        lo = std::max((descending ? band_lo : y_lo) - lag, 0);
+        hi = std::min((descending ? y_hi : band_hi) - lag, block_height);
+    };
+    auto last_read_y = [&](int32_t j) {  // the turned y read last of row j
+        int32_t x, y0, y1;
+        turn.at(0, j, x, y0);
+        turn.at(block_width - 1, j, x, y1);
+        return descending ? std::min(y0, y1) : std::max(y0, y1);
+    };
+    int32_t ring = 0;
+    if (block.on_destination) {
+        int32_t done = 0;  // rows before it are read no more
+        for (int32_t b = 0; b < bands; ++b) {
+            int32_t band_lo, band_hi, lo, hi;
+            band_of(b, band_lo, band_hi);
+            saved_rows(band_lo, band_hi, lo, hi);
+            while (done < hi && (descending ? last_read_y(done) >= band_hi : last_read_y(done) < band_lo)) ++done;
+            ring = std::max(ring, hi - std::max(lo, done));
+        }
+    }
+    const intptr_t saved_stride = (block_width + 15) / 16 * 16 + (block_width % 1024 < 16 ? 16 : 0);
+    // Not value-initialised: a row is read only once saved.
+    const std::unique_ptr<uint32_t[]> saved(ring > 0 ? new uint32_t[static_cast<size_t>(saved_stride) * ring] : nullptr);
+    auto saved_row = [&](int32_t j) { return saved.get() + (j % ring) * saved_stride; };
     // Where the destination's rows lie a multiple of 2 KiB apart, the rows a
     // column writes down a band all fall in one cache set and push each
     // other out: the band is then drawn in rows of its own, a cache line
@@ -199,8 +236,8 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
     intptr_t wstride = stride, woff = 0;
     for (int32_t b = 0; b < bands; ++b) {
         // The band [band_lo, band_hi) of walk rows.
-        const int32_t k_band = descending ? bands - 1 - b : b;
-        const int32_t band_lo = y_lo + k_band * kBand, band_hi = std::min(band_lo + kBand, y_hi);
+        int32_t band_lo, band_hi;
+        band_of(b, band_lo, band_hi);
         if (own_rows) {
             wbuf = band_rows.data();
             wstride = band_stride;
@@ -208,11 +245,8 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
             for (int32_t y = band_lo; y < band_hi; ++y)
                 std::copy_n(origin + (oy + y) * stride + left, width, wbuf + (y - band_lo) * band_stride);
         }
-        // On the destination itself, the block's rows this band draws over
-        // are saved first; the rows saved so far are [saved_lo, saved_hi).
         int32_t saved_lo = 0, saved_hi = 0;
-        if (block.saved) {
-            const int32_t lag = block.drawn_by;
+        if (ring > 0) {
             for (int32_t j = std::max(band_lo - lag, 0); j < std::min(band_hi - lag, block_height); ++j) {
                 // Each pixel is read once, when its own turned row's band
                 // comes: only those landing in this band or a later one are
@@ -231,11 +265,9 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                     else hi = mid;
                 }
                 const int32_t from = last_ones ? lo : 0, to = last_ones ? block_width : lo;
-                std::copy(block_base + j * block_stride + from, block_base + j * block_stride + to,
-                          block.saved + j * block.saved_stride + from);
+                std::copy(block_base + j * block_stride + from, block_base + j * block_stride + to, saved_row(j) + from);
             }
-            saved_lo = (descending ? band_lo : y_lo) - lag;
-            saved_hi = (descending ? y_hi : band_hi) - lag;
+            saved_rows(band_lo, band_hi, saved_lo, saved_hi);
         }
         for (size_t c = 0; c < columns.size(); ++c) {
             Column& col = columns[c];
@@ -295,10 +327,13 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
                 for (int32_t k = 0; k < m;) {
                     const int32_t row_j = j + k;
                     const bool from_saved = row_j >= saved_lo && row_j < saved_hi;
-                    const int32_t end = from_saved ? saved_hi : row_j < saved_lo ? saved_lo : INT32_MAX;
+                    // Saved rows run on to the ring's end.
+                    const int32_t end = from_saved ? std::min(saved_hi, row_j - row_j % ring + ring)
+                                        : row_j < saved_lo ? saved_lo
+                                                           : INT32_MAX;
                     const int32_t k1 = static_cast<int32_t>(std::min<int64_t>(m, int64_t{end} - j));
                     if (from_saved)
-                        write(k, k1, block.saved + i + row_j * block.saved_stride, block.saved_stride);
+                        write(k, k1, saved_row(row_j) + i, saved_stride);
                     else
                         write(k, k1, block_base + i + row_j * block_stride, block_stride);
                     k = k1;
@@ -319,25 +354,19 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
 
 // The block [left, left + w) x [top, top + h) from the source's pixels,
 // when all of it lies on the source (so a copy would hold exactly its
-// pixels): straight from a distinct source; when the source is the
-// destination, whose walk row y lands on the surface's row y + oy, with
-// room in `store` for the rows it draws over. Empty (cw 0) otherwise.
+// pixels): straight from the source; when the source is the destination,
+// whose walk row y lands on the surface's row y + oy, marked so that the
+// walk saves the rows it draws over. Empty (cw 0) otherwise.
 BlockRows block_from_view(const SurfaceView& d, const SurfaceView& s, int32_t left, int32_t top, int32_t w, int32_t h,
-                          int32_t oy, std::unique_ptr<uint32_t[]>& store) {
+                          int32_t oy) {
     const Rect c = s.usable() ? s.clip() : Rect{};
     if (!fast_path(d, s) || c.left > left || c.top > top || c.right < left + w || c.bottom < top + h)
         return {nullptr, 0, 0, 0};
-    if (d.row(0) != s.row(0)) return {s.row(top) + left, s.stride(), w, h};
-    // The walk saves each row just before drawing over it: rows a cache
-    // line apart from a multiple of 4 KiB, so that a column's rows fall in
-    // different cache sets. Not value-initialised: rows are read only once
-    // saved.
-    const intptr_t stride = (w + 15) / 16 * 16 + (w % 1024 < 16 ? 16 : 0);
-    store.reset(new uint32_t[static_cast<size_t>(stride) * static_cast<size_t>(h)]);
     BlockRows block{s.row(top) + left, s.stride(), w, h};
-    block.saved = store.get();
-    block.saved_stride = stride;
-    block.drawn_by = top - oy;
+    if (d.row(0) == s.row(0)) {
+        block.on_destination = true;
+        block.drawn_by = top - oy;
+    }
     return block;
 }
 
@@ -400,10 +429,9 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
         turn_walk_fast(d, intersect(bounds, d.clip()), l, t, w, h, turn, reach, block, INT32_MAX, Num == 2, key);
     };
     SurfaceView d(hDestDC);
-    std::unique_ptr<uint32_t[]> store;
     {
         SurfaceView s(hSrcDC);
-        const BlockRows direct = block_from_view(d, s, l, t, w, h, t, store);
+        const BlockRows direct = block_from_view(d, s, l, t, w, h, t);
         if (direct.cw > 0) {
             walk_fast(d, direct);
             return 0;
@@ -457,10 +485,9 @@ KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32
         turn_walk_fast(d, d.clip(), -min_x, -min_y, w, h, turn, reach, block, m, false, 0);
     };
     SurfaceView d(hDestDC);
-    std::unique_ptr<uint32_t[]> store;
     {
         SurfaceView s(hSrcDC);
-        const BlockRows direct = block_from_view(d, s, 0, 0, std::min(w, m), std::min(h, m), -min_y, store);
+        const BlockRows direct = block_from_view(d, s, 0, 0, std::min(w, m), std::min(h, m), -min_y);
         if (direct.cw > 0) {
             walk_fast(d, direct);
             return 0;
