@@ -90,8 +90,8 @@ void turn_walk(int32_t w, int32_t h, const Turn& turn, const Reach& reach, Value
 // The turned places of a run of rows of one column, worked out at once with
 // the same double operations as Turn::at (no fused multiply-add anywhere in
 // the library, so vector lanes round as the scalar code does). Runs are
-// short and come between scalar writes: copies for 512-bit vectors ran
-// several times slower here than those for 256-bit ones.
+// short and come between scalar writes: with copies for 512-bit vectors the
+// whole walk ran at 0.8 to 0.9 of its speed with 256-bit ones.
 KR32_VECTOR_CLONES_256 void turned_places(double a, double e, double s, double c, int32_t cx, int32_t cy, int32_t j0,
                                           int32_t n, int32_t* __restrict xs, int32_t* __restrict ys) {
     for (int32_t k = 0; k < n; ++k) {
@@ -99,6 +99,17 @@ KR32_VECTOR_CLONES_256 void turned_places(double a, double e, double s, double c
         xs[k] = static_cast<int32_t>(a - dj * s + cx);
         ys[k] = static_cast<int32_t>(e + dj * c + cy);
     }
+}
+
+// Rows a multiple of 2 KiB apart fall in a few cache sets, so a column
+// read or written down them pushes its own lines out.
+bool rows_share_cache_sets(intptr_t stride) { return stride % 512 == 0; }
+
+// The stride, in pixels, of private rows of `width` pixels: whole cache
+// lines, and not a multiple of 2 KiB.
+intptr_t private_row_stride(int32_t width) {
+    const intptr_t lines = (static_cast<intptr_t>(width) + 15) / 16 * 16;
+    return rows_share_cache_sets(lines) ? lines + 16 : lines;
 }
 
 // A picture's block as the fast walk reads it: pixel (i, j) at base +
@@ -195,9 +206,7 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
     // row is read until the band of its last-read pixel: the pixel at one
     // end of the row, as the turned y moves one way along it and along
     // the columns, so rows done with are a first run of rows. The live
-    // rows are thus one run, kept in a ring of `ring` rows that are a cache
-    // line apart from a multiple of 4 KiB (a column's rows fall in
-    // different cache sets).
+    // rows are thus one run, kept in a ring of `ring` private rows.
     const int32_t lag = block.drawn_by;
     auto saved_rows = [&](int32_t band_lo, int32_t band_hi, int32_t& lo, int32_t& hi) {
         lo = std::max((descending ? band_lo : y_lo) - lag, 0);
@@ -220,17 +229,15 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
             ring = std::max(ring, hi - std::max(lo, done));
         }
     }
-    const intptr_t saved_stride = (block_width + 15) / 16 * 16 + (block_width % 1024 < 16 ? 16 : 0);
+    const intptr_t saved_stride = private_row_stride(block_width);
     // Not value-initialised: a row is read only once saved.
     const std::unique_ptr<uint32_t[]> saved(ring > 0 ? new uint32_t[static_cast<size_t>(saved_stride) * ring] : nullptr);
     auto saved_row = [&](int32_t j) { return saved.get() + (j % ring) * saved_stride; };
-    // Where the destination's rows lie a multiple of 2 KiB apart, the rows a
-    // column writes down a band all fall in one cache set and push each
-    // other out: the band is then drawn in rows of its own, a cache line
-    // further apart, taken from the destination first and put back after.
+    // Where the destination's rows share cache sets, the band is drawn in
+    // private rows, taken from the destination first and put back after.
     // Pixel (x, y) of the destination is written at wbuf[y * wstride + x + woff].
-    const bool own_rows = stride % 512 == 0;
-    const intptr_t band_stride = (static_cast<intptr_t>(width) + 15) / 16 * 16 + 16;
+    const bool own_rows = rows_share_cache_sets(stride);
+    const intptr_t band_stride = private_row_stride(static_cast<int32_t>(width));
     std::vector<uint32_t> band_rows(own_rows ? static_cast<size_t>(band_stride) * kBand : 0);
     uint32_t* wbuf = origin;
     intptr_t wstride = stride, woff = 0;
