@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "export_call.h"
 #include "korel32.h"
 #include "pictures.h"
 #include "surface_image.h"
@@ -69,16 +70,6 @@ QImage transparent_region(const QImage& picture, COLORREF colour, int num, QStri
 
 }  // namespace
 
-namespace {
-
-bool moves_pixels(const Effect& e) {
-    static const char* const kMoving[] = {"KR2Diffuse", "KR2Explode", "KR2Flip", "KR2Magnify", "KR2RotBmp", "KR2RotFrame",
-                                          "KR2Spin",    "KR2Stretch", "KR2Wave", "KR2Wipe",    "KR2Zoom"};
-    return std::any_of(std::begin(kMoving), std::end(kMoving), [&](const char* n) { return std::strcmp(n, e.name) == 0; });
-}
-
-}  // namespace
-
 QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& result, QString& error) {
     if (!picture.hasAlphaChannel() || result.isNull()) return result;
     QImage alpha(picture.size(), QImage::Format_RGB32);
@@ -88,7 +79,7 @@ QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& 
         auto* out = reinterpret_cast<QRgb*>(alpha.scanLine(y));
         for (int x = 0; x < source.width(); ++x) out[x] = qRgb(qAlpha(in[x]), qAlpha(in[x]), qAlpha(in[x]));
     }
-    if (moves_pixels(*run.effect)) {
+    if (kr32app::moves_pixels(*run.effect)) {
         // On a thread of its own, so that a random effect draws the same numbers.
         EffectRun again = run;
         again.frame = nullptr;
@@ -225,38 +216,21 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
         ~Reset() { running_frame = nullptr; }
     } reset;
 
-    switch (e.signature.call) {
-        case Call::RectNum: reinterpret_cast<decltype(&KR2Blur)>(f)(D, 0, 0, S, W, H, Num); break;
-        case Call::RectColor: reinterpret_cast<decltype(&KR2Emboss)>(f)(D, 0, 0, S, W, H, colour); break;
-        case Call::Rect: reinterpret_cast<decltype(&KR2Invert)>(f)(D, 0, 0, S, W, H); break;
-        case Call::Flip: reinterpret_cast<decltype(&KR2Flip)>(f)(D, 0, 0, S, W, H, Num, int(value("FillMode"))); break;
-        case Call::TubeLight:
-            reinterpret_cast<decltype(&KR2TubeLight)>(f)(D, 0, 0, S, W, H, colour, int(value("SelLux")), Num);
-            break;
-        case Call::RotBmp: reinterpret_cast<decltype(&KR2RotBmp)>(f)(D, 0, 0, W, H, S, W, H, OptAngle, Num); break;
-        case Call::Blend: reinterpret_cast<decltype(&KR2Blend)>(f)(D, PtX, PtY, B, BmpWidth, BmpHeight, Num); break;
-        case Call::Fill:
-            reinterpret_cast<decltype(&KR2FillArea)>(f)(D, PtX, PtY, W, H, B, BmpWidth, BmpHeight, colour, Num);
-            break;
-        case Call::Gradient:
-            reinterpret_cast<decltype(&KR2Gradient)>(f)(D, W, H, COLORREF(value("Color1")), COLORREF(value("Color2")),
-                                                        Num);
-            break;
-        case Call::Mix: reinterpret_cast<decltype(&KR2Mix)>(f)(D, 0, 0, W, H, B, BmpWidth, BmpHeight, Num); break;
-        case Call::SpotLight: reinterpret_cast<decltype(&KR2SpotLight)>(f)(D, PtX, PtY, Num, colour); break;
-        case Call::Tile: reinterpret_cast<decltype(&KR2TileBmp)>(f)(D, W, H, B, BmpWidth, BmpHeight); break;
-        case Call::Animation: reinterpret_cast<decltype(&KR2Spin)>(f)(D, C, W, H, Num, OptSpeed); break;
-        case Call::RotFrame: reinterpret_cast<decltype(&KR2RotFrame)>(f)(D, size.width(), C, W, H, OptAngle); break;
-        case Call::Stretch:
-            reinterpret_cast<decltype(&KR2Stretch)>(f)(D, S, W, H, value("wNum"), value("hNum"));
-            break;
-        case Call::Zoom: reinterpret_cast<decltype(&KR2Zoom)>(f)(D, S, W, H, value("wNum")); break;
-        case Call::Magnify:
-            reinterpret_cast<decltype(&KR2Magnify)>(f)(D, PtX, PtY, D, int(value("Mode")), int(value("Ray")),
-                                                       int(value("Zoom")));
-            break;
-        case Call::TrsptRgn: break;  // above
-    }
+    kr32app::ExportArgs a;
+    a.dest = D;
+    // The animations and the turned frame read the picture's copy.
+    a.source = e.signature.call == Call::Animation || e.signature.call == Call::RotFrame ? C : S;
+    a.second = B;
+    a.width = W, a.height = H;
+    a.second_width = BmpWidth, a.second_height = BmpHeight;
+    a.max_width = size.width();
+    a.pt_x = PtX, a.pt_y = PtY;
+    a.num = Num, a.speed = OptSpeed, a.angle = OptAngle;
+    a.fill_mode = int(value("FillMode")), a.sel_lux = int(value("SelLux"));
+    a.mode = int(value("Mode")), a.ray = int(value("Ray")), a.zoom = int(value("Zoom"));
+    a.color = colour, a.color1 = COLORREF(value("Color1")), a.color2 = COLORREF(value("Color2"));
+    a.w_num = value("wNum"), a.h_num = value("hNum");
+    kr32app::call_export(e.signature.call, f, a);
     result.surface = std::move(dest);
     result.size = size;
     return result;

@@ -5,57 +5,11 @@
 
 namespace kr32cli {
 
-using kr32app::Bar;
-using kr32app::Feeds;
-
-namespace {
-
-// The bar whose value reaches `feeds`, if the effect has one.
-const Bar* bar_for(const Effect& e, Feeds feeds) {
-    if (e.bar1.feeds == feeds) return &e.bar1;
-    if (e.bar2.feeds == feeds) return &e.bar2;
-    return nullptr;
-}
-
-std::optional<Option> from_bar(const Effect& e, const QString& name, Feeds feeds) {
-    const Bar* b = bar_for(e, feeds);
-    if (!b) return std::nullopt;
-    if (b->tenths) return Option{name, OptionKind::Decimal, b->minimum / 10.0, b->maximum / 10.0, b->initial / 10.0};
-    return Option{name, OptionKind::Integer, double(b->minimum), double(b->maximum), double(b->initial)};
-}
-
-}  // namespace
-
 std::vector<Option> options_of(const Effect& e) {
     std::vector<Option> out;
-    for (const kr32app::Param& p : e.signature.params) {
-        const QString name = QString::fromLatin1(p.name);
-        std::optional<Option> o;
-        if (name == "Num") o = from_bar(e, name, Feeds::Num);
-        else if (name == "Speed") o = from_bar(e, name, Feeds::Speed);
-        else if (name == "FillMode") o = from_bar(e, name, Feeds::FillMode);
-        else if (name == "Angle") o = from_bar(e, name, Feeds::Angle);
-        else if (name == "SelLux") o = from_bar(e, name, Feeds::SelLux);
-        else if (name == "wNum") o = from_bar(e, name, Feeds::WNum);
-        else if (name == "hNum") o = from_bar(e, name, Feeds::HNum);
-        else if (name == "Ray") o = from_bar(e, name, Feeds::GlassSize);
-        else if (name == "Zoom") o = from_bar(e, name, Feeds::MagnifyZoom);
-        else if (name == "Mode") o = Option{name, OptionKind::Integer, 0, 1, 0};
-        else if (name == "Color") o = Option{name, OptionKind::Colour, 0, 0, double(kr32app::kDefaultColor)};
-        else if (name == "Color1") o = Option{name, OptionKind::Colour, 0, 0, double(kr32app::kDefaultColor1)};
-        else if (name == "Color2") o = Option{name, OptionKind::Colour, 0, 0, double(kr32app::kDefaultColor2)};
-        else if (name == "PtX") o = Option{name, OptionKind::Column};
-        else if (name == "Pty" || name == "PtY") o = Option{name, OptionKind::Row};
-        if (o) out.push_back(*o);
-    }
+    for (const kr32app::OptionSpec& o : kr32app::option_specs(e))
+        out.push_back(Option{QString::fromLatin1(o.name), o.kind, o.minimum, o.maximum, o.initial});
     return out;
-}
-
-bool takes_second_picture(const Effect& e) { return e.pictures == kr32app::Pictures::Second; }
-
-bool needs_second_picture(const Effect& e, int num) {
-    if (!takes_second_picture(e)) return false;
-    return e.signature.call != kr32app::Call::Fill || num == 3;
 }
 
 std::optional<uint32_t> parse_colour(const QString& text) {

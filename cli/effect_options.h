@@ -7,19 +7,15 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue.h"
+#include "option_specs.h"
 
 namespace kr32cli {
 
 using kr32app::Effect;
 
-enum class OptionKind {
-    Integer,  // a whole number in [minimum, maximum]
-    Decimal,  // a number in [minimum, maximum]
-    Colour,   // #RRGGBB
-    Column,   // a column of the picture (default its middle)
-    Row,      // a row of the picture (default its middle)
-};
+using kr32app::needs_second_picture;
+using kr32app::OptionKind;
+using kr32app::takes_second_picture;
 
 struct Option {
     QString name;  // as in the export's declaration
@@ -27,12 +23,8 @@ struct Option {
     double minimum = 0, maximum = 0, initial = 0;  // Integer, Decimal; Colour: initial is 0x00BBGGRR
 };
 
+// The effect's options (kr32app::option_specs), a colour given as #RRGGBB.
 std::vector<Option> options_of(const Effect& effect);
-
-// Whether the effect reads a second picture (given with --with); for the
-// fills only in their tiled mode 3.
-bool needs_second_picture(const Effect& effect, int num);
-bool takes_second_picture(const Effect& effect);
 
 // "#RRGGBB" as 0x00BBGGRR; nothing for another text.
 std::optional<uint32_t> parse_colour(const QString& text);

@@ -2,7 +2,6 @@
 // the position of the export's name in the sorted effect list.
 #pragma once
 
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -103,10 +102,5 @@ inline constexpr int kMagnify = 21;
 
 const std::array<Effect, kEffectCount>& catalogue();
 inline const Effect& effect(int ActionType) { return catalogue().at(static_cast<size_t>(ActionType)); }
-
-// "Declare Function <name> Lib "Korel32.dll" (ByVal <p> As Long, ...) As Long"
-QString declaration_text(const Effect& effect);
-QString description_text(const Effect& effect);
-QString option_text(const Effect& effect);
 
 }  // namespace kr32app

@@ -23,17 +23,6 @@ uint32_t* row_of(const SurfacePixels& view, int x, int y) {
 
 }  // namespace
 
-MemorySurface::MemorySurface(int width, int height)
-    : dc_(CreateCompatibleDC(0)), bitmap_(CreateCompatibleBitmap(dc_, width, height)) {
-    if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
-}
-
-MemorySurface::~MemorySurface() {
-    if (previous_) SelectObject(dc_, previous_);
-    DeleteDC(dc_);
-    DeleteObject(bitmap_);
-}
-
 QImage read_surface(HDC dc, int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return {};
     QImage image(width, height, QImage::Format_RGB32);

@@ -5,25 +5,9 @@
 #include <QImage>
 
 #include "kr32_platform.h"
+#include "memory_surface.h"
 
 namespace kr32app {
-
-// A memory surface with its own bitmap, released with the object.
-class MemorySurface {
-public:
-    MemorySurface(int width, int height);
-    ~MemorySurface();
-    MemorySurface(const MemorySurface&) = delete;
-    MemorySurface& operator=(const MemorySurface&) = delete;
-    bool ok() const { return bitmap_ != 0 && previous_ != 0; }
-    HDC dc() const { return dc_; }
-    HBITMAP bitmap() const { return bitmap_; }
-
-private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_ = 0;
-};
 
 // A surface's pixel (0x00BBGGRR) as QImage's RGB32 (0xFFRRGGBB), and back:
 // the places of red and blue swapped, the top byte set or cleared.

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 #include "busy_pointer.h"
-#include "catalogue.h"
+#include "catalogue_texts.h"
 #include "form1.h"
 #include "messages.h"
 

@@ -274,6 +274,13 @@ KR32_PLATFORM_API BOOL GetBitmapDimensions(HBITMAP bitmap, int32_t* width, int32
 KR32_PLATFORM_API BOOL GetBitmapPixels(HBITMAP bitmap, COLORREF* out, size_t count);
 KR32_PLATFORM_API BOOL SetBitmapPixels(HBITMAP bitmap, const COLORREF* in, size_t count);
 
+/* A bitmap whose pixels are the caller's memory: row y of width x height
+ * COLORREF values starts at pixels + y * stride (stride >= width, in
+ * pixels; pixels aligned to 4 bytes). Nothing is copied; the memory must
+ * outlive the bitmap, and every value in it must have a top byte of 0, as
+ * the bitmap's own writes leave it. 0 for a bad size or null memory. */
+KR32_PLATFORM_API HBITMAP CreateBitmapOverMemory(int32_t width, int32_t height, int32_t stride, uint32_t* pixels);
+
 #ifdef __cplusplus
 }
 #endif

@@ -35,6 +35,22 @@ KR32_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t 
     return add_object(std::move(b));
 }
 
+KR32_PLATFORM_API HBITMAP CreateBitmapOverMemory(int32_t width, int32_t height, int32_t stride, uint32_t* pixels) {
+    if (!pixels || width < 1 || height < 1 || stride < width) return 0;
+    if (reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) != 0) return 0;
+    if (uint64_t{4} * static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > KR32_MAX_BITMAP_BYTES) return 0;
+    auto b = std::make_unique<BitmapObject>();
+    try {
+        b->buffer.pixels = std::shared_ptr<uint32_t[]>(pixels, [](uint32_t*) {});  // the caller's to free
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    b->buffer.width = width;
+    b->buffer.height = height;
+    b->buffer.stride = stride;
+    return add_object(std::move(b));
+}
+
 KR32_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color) {
     auto b = std::make_unique<BrushObject>();
     b->color = color & 0x00FFFFFF;

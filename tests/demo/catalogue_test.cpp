@@ -1,7 +1,7 @@
 // The effect catalogue as the program shows it: the sorted effect list, the
 // declaration texts built by rule, the texts kept to the last blank, and the
 // library bound by name.
-#include "catalogue.h"
+#include "catalogue_texts.h"
 
 #include <QListWidget>
 #include <QtTest>

@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "catalogue.h"
+#include "catalogue_texts.h"
 #include "colour_value.h"
 #include "dialogs.h"
 #include "form1.h"
