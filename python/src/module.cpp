@@ -1,0 +1,128 @@
+// korel32._native: the effects on NumPy arrays. The pure-Python layer
+// (korel32/__init__.py) checks every argument; this module trusts them,
+// converts nothing it need not, and lets go of the GIL while an effect runs.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "option_specs.h"
+#include "picture_call.h"
+#include "random.h"
+
+namespace py = pybind11;
+using kr32app::Effect;
+using kr32app::OptionKind;
+
+namespace {
+
+const Effect& effect_named(const std::string& name) {
+    for (const Effect& e : kr32app::catalogue())
+        if (name == e.name) return e;
+    throw std::invalid_argument("no effect named " + name);
+}
+
+kr32py::Order order_of(const std::string& order) {
+    if (order == "rgb") return kr32py::Order::Rgb;
+    if (order == "bgr") return kr32py::Order::Bgr;
+    throw std::invalid_argument("order must be 'rgb' or 'bgr'");
+}
+
+// An array of (height, width, 3 or 4) bytes, as the layer hands it over.
+kr32py::Pixels pixels_of(const py::array& a, const std::string& order, bool writable) {
+    if (a.ndim() != 3 || a.itemsize() != 1 || (a.shape(2) != 3 && a.shape(2) != 4))
+        throw std::invalid_argument("expected an array of shape (height, width, 3 or 4) of uint8");
+    if (writable && !a.writeable()) throw std::invalid_argument("the array to write is read-only");
+    kr32py::Pixels p;
+    p.data = static_cast<uint8_t*>(const_cast<void*>(a.data()));
+    p.height = int(a.shape(0)), p.width = int(a.shape(1)), p.channels = int(a.shape(2));
+    p.row = a.strides(0), p.pixel = a.strides(1), p.channel = a.strides(2);
+    p.order = order_of(order);
+    return p;
+}
+
+const char* kind_name(OptionKind k) {
+    switch (k) {
+        case OptionKind::Integer: return "integer";
+        case OptionKind::Decimal: return "decimal";
+        case OptionKind::Colour: return "colour";
+        case OptionKind::Column: return "column";
+        case OptionKind::Row: return "row";
+    }
+    return "";
+}
+
+py::list catalogue() {
+    py::list out;
+    for (const Effect& e : kr32app::catalogue()) {
+        py::list options;
+        for (const kr32app::OptionSpec& o : kr32app::option_specs(e))
+            options.append(py::dict(py::arg("name") = o.name, py::arg("kind") = kind_name(o.kind),
+                                    py::arg("minimum") = o.minimum, py::arg("maximum") = o.maximum,
+                                    py::arg("default") = o.initial));
+        bool takes_rect = false;
+        py::list parameters;
+        for (const kr32app::Param& p : e.signature.params) {
+            takes_rect |= std::strcmp(p.name, "Left") == 0;
+            parameters.append(py::make_tuple(p.name, p.is_double ? "double" : "int32"));
+        }
+        const auto c = e.signature.call;
+        out.append(py::dict(py::arg("name") = e.name, py::arg("description") = e.description,
+                            py::arg("parameters") = parameters, py::arg("options") = options,
+                            py::arg("takes_rect") = takes_rect,
+                            py::arg("takes_second") = kr32app::takes_second_picture(e),
+                            py::arg("second_only_in_mode_3") = c == kr32app::Call::Fill,
+                            py::arg("animation") = c == kr32app::Call::Animation,
+                            py::arg("adds_alpha") = c == kr32app::Call::TrsptRgn));
+    }
+    return out;
+}
+
+py::tuple result_size(const std::string& name, const std::map<std::string, double>& values, int width, int height) {
+    const auto [w, h] = kr32py::result_size(effect_named(name), values, width, height);
+    return py::make_tuple(h, w);
+}
+
+// Runs the effect; writes the result into `out` and returns the frames
+// (arrays like `out`) when asked for them.
+py::list run(const std::string& name, const py::array& picture, const std::string& order,
+             const std::map<std::string, double>& values, std::optional<std::array<int, 4>> rect,
+             std::optional<py::array> second, const std::string& second_order, const py::array& out, bool frames) {
+    kr32py::Request rq;
+    rq.effect = &effect_named(name);
+    rq.values = values;
+    rq.rect = rect;
+    rq.picture = pixels_of(picture, order, false);
+    if (second) rq.second = pixels_of(*second, second_order, false);
+    rq.frames = frames;
+    const kr32py::Pixels target = pixels_of(out, order, true);
+    kr32py::Frames kept;
+    std::string error;
+    {
+        py::gil_scoped_release free;
+        error = kr32py::run(rq, target, &kept);
+    }
+    if (!error.empty()) throw std::runtime_error(error);
+    py::list list;
+    for (const std::vector<uint32_t>& frame : kept.pixels) {
+        py::array_t<uint8_t> a({py::ssize_t(kept.height), py::ssize_t(kept.width), py::ssize_t(target.channels)});
+        kr32py::write_frame(frame, kept.width, pixels_of(a, order, true));
+        list.append(a);
+    }
+    return list;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_native, m) {
+    m.doc() = "Korel32's effects on NumPy arrays (use the korel32 package)";
+    kr32py::install_frame_hook();
+    m.def("catalogue", &catalogue, "The effects, their options, ranges and defaults");
+    m.def("result_size", &result_size, "The result's (height, width) for a picture of that size");
+    m.def("run", &run);
+    m.def("seed", [](uint32_t state) { kr32::set_random_state(state); },
+          "Sets the calling thread's random generator state");
+    m.def("random_state", [] { return kr32::random_state(); }, "The calling thread's random generator state");
+}

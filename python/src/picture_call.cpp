@@ -1,0 +1,371 @@
+#include "picture_call.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "export_call.h"
+#include "korel32.h"
+#include "memory_surface.h"
+#include "option_specs.h"
+#include "random.h"
+
+namespace kr32py {
+
+using kr32app::Call;
+using kr32app::Effect;
+using kr32app::MemorySurface;
+
+namespace {
+
+// ---- Pixels between arrays and surfaces -------------------------------------
+
+template <int C, bool Bgr>
+void pack_row(const uint8_t* in, uint32_t* out, int w) {
+    for (int x = 0; x < w; ++x) {
+        const uint8_t* p = in + x * C;
+        out[x] = uint32_t(p[Bgr ? 2 : 0]) | uint32_t(p[1]) << 8 | uint32_t(p[Bgr ? 0 : 2]) << 16;
+    }
+}
+
+// A row's alpha: `step` bytes from one pixel's to the next; none: opaque.
+struct AlphaRow {
+    const uint8_t* at = nullptr;
+    std::ptrdiff_t step = 1;
+};
+
+template <int C, bool Bgr>
+void unpack_row(const uint32_t* in, uint8_t* out, AlphaRow alpha, int w) {
+    for (int x = 0; x < w; ++x) {
+        uint8_t* p = out + x * C;
+        const uint32_t c = in[x];
+        p[Bgr ? 2 : 0] = uint8_t(c);
+        p[1] = uint8_t(c >> 8);
+        p[Bgr ? 0 : 2] = uint8_t(c >> 16);
+        if constexpr (C == 4) p[3] = alpha.at ? alpha.at[x * alpha.step] : 255;
+    }
+}
+
+bool packed(const Pixels& p) { return p.channel == 1 && p.pixel == p.channels; }
+
+// Row y of the pixels as surface colours.
+void to_surface(const Pixels& p, int y, uint32_t* out) {
+    const uint8_t* in = p.data + y * p.row;
+    const bool bgr = p.order == Order::Bgr;
+    if (packed(p)) {
+        if (p.channels == 3) bgr ? pack_row<3, true>(in, out, p.width) : pack_row<3, false>(in, out, p.width);
+        else bgr ? pack_row<4, true>(in, out, p.width) : pack_row<4, false>(in, out, p.width);
+        return;
+    }
+    const std::ptrdiff_t r = (bgr ? 2 : 0) * p.channel, g = p.channel, b = (bgr ? 0 : 2) * p.channel;
+    for (int x = 0; x < p.width; ++x) {
+        const uint8_t* q = in + x * p.pixel;
+        out[x] = uint32_t(q[r]) | uint32_t(q[g]) << 8 | uint32_t(q[b]) << 16;
+    }
+}
+
+// Surface colours into row y of the pixels, with that row's alpha (null: opaque).
+void from_surface(const uint32_t* in, const Pixels& p, int y, AlphaRow alpha) {
+    uint8_t* out = p.data + y * p.row;
+    const bool bgr = p.order == Order::Bgr;
+    if (packed(p)) {
+        if (p.channels == 3) bgr ? unpack_row<3, true>(in, out, alpha, p.width) : unpack_row<3, false>(in, out, alpha, p.width);
+        else bgr ? unpack_row<4, true>(in, out, alpha, p.width) : unpack_row<4, false>(in, out, alpha, p.width);
+        return;
+    }
+    const std::ptrdiff_t r = (bgr ? 2 : 0) * p.channel, g = p.channel, b = (bgr ? 0 : 2) * p.channel;
+    for (int x = 0; x < p.width; ++x) {
+        uint8_t* q = out + x * p.pixel;
+        const uint32_t c = in[x];
+        q[r] = uint8_t(c), q[g] = uint8_t(c >> 8), q[b] = uint8_t(c >> 16);
+        if (p.channels == 4) q[3 * p.channel] = alpha.at ? alpha.at[x * alpha.step] : 255;
+    }
+}
+
+// Whether the pixels can be a surface's own memory: RGBA, one 32-bit
+// colour per pixel, rows a whole number of colours apart.
+bool wrappable(const Pixels& p) {
+    return p.channels == 4 && p.order == Order::Rgb && packed(p) && p.row > 0 && p.row % 4 == 0 &&
+           reinterpret_cast<uintptr_t>(p.data) % 4 == 0;
+}
+
+uint32_t* row_of(const Pixels& p, int y) { return reinterpret_cast<uint32_t*>(p.data + y * p.row); }
+
+// Runs `f` on each row of the surface's pixels; false when they cannot be had.
+bool each_row(HDC dc, int w, int h, bool changes, const std::function<void(int, uint32_t*)>& f) {
+    SurfacePixels view;
+    if (!LockSurfacePixels(dc, &view)) return false;
+    const bool whole = view.clip_is_rect && view.clip_left <= 0 && view.clip_top <= 0 && view.clip_right >= w &&
+                       view.clip_bottom >= h;
+    if (whole)
+        for (int y = 0; y < h; ++y) f(y, view.base + std::ptrdiff_t(y) * view.stride);
+    UnlockSurfacePixels(dc, changes && whole);
+    return whole;
+}
+
+std::unique_ptr<MemorySurface> surface_of(const Pixels& p) {
+    auto s = std::make_unique<MemorySurface>(p.width, p.height);
+    if (!s->ok() || !each_row(s->dc(), p.width, p.height, true, [&](int y, uint32_t* row) { to_surface(p, y, row); }))
+        return nullptr;
+    return s;
+}
+
+// A surface of one grey level per alpha value.
+std::unique_ptr<MemorySurface> grey_surface(const std::vector<uint8_t>& alpha, int w, int h) {
+    auto s = std::make_unique<MemorySurface>(w, h);
+    if (!s->ok() || !each_row(s->dc(), w, h, true, [&](int y, uint32_t* row) {
+            const uint8_t* a = alpha.data() + std::ptrdiff_t(y) * w;
+            for (int x = 0; x < w; ++x) row[x] = a[x] * 0x010101u;
+        }))
+        return nullptr;
+    return s;
+}
+
+std::vector<uint8_t> alpha_of(const Pixels& p) {
+    std::vector<uint8_t> alpha(size_t(p.width) * size_t(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* in = p.data + y * p.row + 3 * p.channel;
+        uint8_t* a = alpha.data() + std::ptrdiff_t(y) * p.width;
+        for (int x = 0; x < p.width; ++x) a[x] = in[x * p.pixel];
+    }
+    return alpha;
+}
+
+// ---- One run of the export, as the demo runs it on its whole picture ---------
+
+bool draws_on_fresh_surface(const Effect& e) {
+    const Call c = e.signature.call;
+    return c == Call::Animation || c == Call::RotFrame || c == Call::Stretch || c == Call::Zoom;
+}
+
+double value(const Request& rq, const char* name) {
+    const auto it = rq.values.find(name);
+    return it == rq.values.end() ? 0 : it->second;
+}
+
+// The surfaces of one run. `picture` holds the picture; effects that draw
+// on a fresh surface draw on `dest` (the demo's emptied picture box,
+// keeping what of the picture still shows there), the others on the
+// picture itself.
+struct Stage {
+    std::unique_ptr<MemorySurface> picture, dest, copy;
+    HDC D = 0, S = 0, C = 0;
+};
+
+bool set_stage(Stage& s, const Effect& e, int W, int H, int rw, int rh) {
+    if (draws_on_fresh_surface(e)) {
+        if (!s.dest) s.dest = std::make_unique<MemorySurface>(rw, rh);
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        if (!s.dest->ok() || !each_row(s.dest->dc(), rw, rh, true, [&](int, uint32_t* row) { std::fill_n(row, rw, face); }))
+            return false;
+        if (e.signature.call == Call::Stretch || e.signature.call == Call::Zoom)
+            BitBlt(s.dest->dc(), 0, 0, std::min(W, rw), std::min(H, rh), s.picture->dc(), 0, 0, SRCCOPY);
+        s.D = s.dest->dc();
+        s.C = s.picture->dc();
+    } else {
+        s.D = s.picture->dc();
+        if (e.whole_picture_always) {
+            s.copy = std::make_unique<MemorySurface>(W, H);
+            if (!s.copy->ok()) return false;
+            BitBlt(s.copy->dc(), 0, 0, W, H, s.D, 0, 0, SRCCOPY);
+        }
+        s.C = s.copy ? s.copy->dc() : s.D;
+    }
+    s.S = e.whole_picture_always ? s.C : s.D;
+    return true;
+}
+
+// Each frame of an animation: the thread's sink, called at each pause.
+thread_local const std::function<void()>* frame_sink = nullptr;
+
+void draw(const Request& rq, const Stage& s, int W, int H, int rw, HDC second, int bw, int bh) {
+    const Effect& e = *rq.effect;
+    kr32app::ExportArgs a;
+    a.dest = s.D;
+    a.source = e.signature.call == Call::Animation || e.signature.call == Call::RotFrame ? s.C : s.S;
+    a.second = second;
+    a.second_width = bw, a.second_height = bh;
+    if (rq.rect) a.left = (*rq.rect)[0], a.top = (*rq.rect)[1], a.width = (*rq.rect)[2], a.height = (*rq.rect)[3];
+    else a.width = W, a.height = H;
+    a.max_width = rw;
+    a.pt_x = int(value(rq, "PtX"));
+    a.pt_y = int(value(rq, e.signature.call == Call::Magnify ? "PtY" : "Pty"));
+    a.num = int(value(rq, "Num")), a.speed = int(value(rq, "Speed")), a.angle = int(value(rq, "Angle"));
+    a.fill_mode = int(value(rq, "FillMode")), a.sel_lux = int(value(rq, "SelLux"));
+    a.mode = int(value(rq, "Mode")), a.ray = int(value(rq, "Ray")), a.zoom = int(value(rq, "Zoom"));
+    a.color = COLORREF(value(rq, "Color"));
+    // The fills' mode 2 fills with the demo's transparent colour.
+    if (e.signature.call == Call::Fill && a.num == 2) a.color = GetSysColor(COLOR_BTNFACE);
+    a.color1 = COLORREF(value(rq, "Color1")), a.color2 = COLORREF(value(rq, "Color2"));
+    a.w_num = value(rq, "wNum"), a.h_num = value(rq, "hNum");
+    kr32app::call_export(e.signature.call, export_named(e.name), a);
+}
+
+// KR2TrsptRgn shapes a window: the picture, what the region leaves out
+// made transparent.
+std::string transparent_region(const Request& rq, const Pixels& out) {
+    const Pixels& p = rq.picture;
+    const int W = p.width, H = p.height;
+    auto picture = surface_of(p);
+    if (!picture) return "not enough memory for the picture";
+    const HWND window = CreateHostWindow(0, 0, W, H);
+    if (!window) return "no window of the picture's size can be made";
+    ShowHostWindow(window, 0);
+    const HDC dc = GetDC(window);
+    BitBlt(dc, 0, 0, W, H, picture->dc(), 0, 0, SRCCOPY);
+    reinterpret_cast<decltype(&KR2TrsptRgn)>(export_named("KR2TrsptRgn"))(window, W, H, COLORREF(value(rq, "Color")),
+                                                                        int(value(rq, "Num")));
+    std::vector<uint8_t> alpha = p.channels == 4 ? alpha_of(p) : std::vector<uint8_t>(size_t(W) * size_t(H), 255);
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(window, region) != RGN_ERROR) {
+        std::vector<uint8_t> inside(alpha.size(), 0);
+        std::vector<RECT> rects(size_t(std::max(0, GetRegionRects(region, nullptr, 0))));
+        GetRegionRects(region, rects.data(), int32_t(rects.size()));
+        for (const RECT& r : rects)
+            for (int y = std::max(0, r.top); y < std::min(H, r.bottom); ++y)
+                for (int x = std::max(0, r.left); x < std::min(W, r.right); ++x) inside[size_t(y) * W + x] = 1;
+        for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = inside[i] ? alpha[i] : 0;
+    }
+    DeleteObject(region);
+    ReleaseDC(window, dc);
+    DestroyHostWindow(window);
+    each_row(picture->dc(), W, H, false,
+             [&](int y, uint32_t* row) { from_surface(row, out, y, {alpha.data() + std::ptrdiff_t(y) * W}); });
+    return {};
+}
+
+}  // namespace
+
+std::pair<int, int> result_size(const Effect& e, const std::map<std::string, double>& values, int w, int h) {
+    auto v = [&](const char* name) {
+        const auto it = values.find(name);
+        return it == values.end() ? 0.0 : it->second;
+    };
+    auto whole = [](double x) { return static_cast<int>(std::lround(x)); };
+    switch (e.signature.call) {
+        case Call::Stretch: return {std::max(1, whole(v("wNum") * w)), std::max(1, whole(h * v("hNum")))};
+        case Call::Zoom: return {std::max(1, whole(v("wNum") * w)), std::max(1, whole(h * v("wNum")))};
+        case Call::RotFrame: {  // a square of the picture's diagonal
+            const int m = std::max(1, whole(std::sqrt(double(w) * w + double(h) * h)));
+            return {m, m};
+        }
+        default: return {w, h};
+    }
+}
+
+std::string run(const Request& rq, const Pixels& out, Frames* frames) {
+    const Effect& e = *rq.effect;
+    const Pixels& p = rq.picture;
+    const int W = p.width, H = p.height;
+    const auto [rw, rh] = result_size(e, rq.values, W, H);
+    if (out.width != rw || out.height != rh) return "the result holder has the wrong size";
+    if (e.signature.call == Call::TrsptRgn) return transparent_region(rq, out);
+
+    const bool has_alpha = p.channels == 4;
+    const bool in_place = out.data == p.data;
+    const bool moves = kr32app::moves_pixels(e);
+    // The alpha, kept aside where the run draws over it or moves it.
+    std::vector<uint8_t> alpha;
+    if (has_alpha && (in_place || moves)) alpha = alpha_of(p);
+
+    // The picture's surface, or the destination, over the caller's memory
+    // when its layout allows: then nothing is converted, only the alpha
+    // bytes are cleared and put back.
+    const bool fresh = draws_on_fresh_surface(e);
+    Stage stage;
+    std::unique_ptr<MemorySurface> over_out;
+    if (wrappable(out)) {
+        over_out = std::make_unique<MemorySurface>(rw, rh, int(out.row / 4), reinterpret_cast<uint32_t*>(out.data));
+        if (!over_out->ok()) over_out.reset();
+    }
+    const bool drawn_in_out = over_out != nullptr;
+    if (fresh) {
+        stage.picture = surface_of(p);
+        stage.dest = std::move(over_out);
+    } else if (over_out) {
+        for (int y = 0; y < H; ++y) {
+            uint32_t* row = row_of(out, y);
+            if (in_place)
+                for (int x = 0; x < W; ++x) row[x] &= 0x00FFFFFFu;
+            else
+                to_surface(p, y, row);
+        }
+        stage.picture = std::move(over_out);
+    } else {
+        stage.picture = surface_of(p);
+    }
+    if (!stage.picture || !set_stage(stage, e, W, H, rw, rh)) return "not enough memory for the picture";
+
+    std::unique_ptr<MemorySurface> second = rq.second ? surface_of(*rq.second) : nullptr;
+    if (!second) {  // the emptied 1 x 1 box
+        second = std::make_unique<MemorySurface>(1, 1);
+        if (second->ok()) SetPixelV(second->dc(), 0, 0, GetSysColor(COLOR_BTNFACE));
+    }
+    if (!second->ok()) return "not enough memory for the second picture";
+    const int bw = rq.second ? rq.second->width : 1, bh = rq.second ? rq.second->height : 1;
+
+    const std::function<void()> keep_frame = [&] {
+        std::vector<uint32_t> frame(size_t(rw) * size_t(rh));
+        each_row(stage.D, rw, rh, false,
+                 [&](int y, uint32_t* row) { std::copy_n(row, rw, frame.data() + std::ptrdiff_t(y) * rw); });
+        frames->pixels.push_back(std::move(frame));
+    };
+    if (rq.frames && frames) {
+        frames->width = rw, frames->height = rh;
+        frame_sink = &keep_frame;
+    }
+    const uint32_t random_before = kr32::random_state();
+    draw(rq, stage, W, H, rw, second->dc(), bw, bh);
+    frame_sink = nullptr;
+
+    // Where the effect moves pixels, the alpha moves with them: the same
+    // run, drawing the same random numbers, on the alpha as a grey picture.
+    if (has_alpha && moves) {
+        const uint32_t random_after = kr32::random_state();
+        kr32::set_random_state(random_before);
+        Stage grey;
+        grey.picture = grey_surface(alpha, W, H);
+        if (!grey.picture || !set_stage(grey, e, W, H, rw, rh)) return "not enough memory for the picture's alpha";
+        draw(rq, grey, W, H, rw, second->dc(), bw, bh);
+        kr32::set_random_state(random_after);
+        alpha.assign(size_t(rw) * size_t(rh), 0);
+        each_row(grey.D, rw, rh, false, [&](int y, uint32_t* row) {
+            uint8_t* a = alpha.data() + std::ptrdiff_t(y) * rw;
+            for (int x = 0; x < rw; ++x) a[x] = uint8_t(row[x]);
+        });
+    }
+
+    // The result where the caller wants it, with its alpha: the kept or
+    // moved alpha, or the picture's own where it still is.
+    auto alpha_row = [&](int y) -> AlphaRow {
+        if (!alpha.empty()) return {alpha.data() + std::ptrdiff_t(y) * rw};
+        if (has_alpha) return {p.data + y * p.row + 3 * p.channel, p.pixel};
+        return {};
+    };
+    if (drawn_in_out) {
+        for (int y = 0; y < rh; ++y) {
+            uint8_t* row = out.data + y * out.row;
+            const AlphaRow a = alpha_row(y);
+            for (int x = 0; x < rw; ++x) row[4 * x + 3] = a.at ? a.at[x * a.step] : 255;
+        }
+        return {};
+    }
+    const bool read = each_row(stage.D, rw, rh, false, [&](int y, uint32_t* row) { from_surface(row, out, y, alpha_row(y)); });
+    return read ? std::string() : "the result cannot be read";
+}
+
+void write_frame(const std::vector<uint32_t>& frame, int width, const Pixels& out) {
+    for (int y = 0; y < out.height; ++y) from_surface(frame.data() + std::ptrdiff_t(y) * width, out, y, {});
+}
+
+void install_frame_hook() {
+    SetSleepHook(
+        [](DWORD, void*) {
+            if (frame_sink) (*frame_sink)();
+        },
+        nullptr);
+}
+
+}  // namespace kr32py
