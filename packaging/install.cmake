@@ -26,6 +26,9 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/korel32.pc DESTINATION ${CMAKE_INSTA
 
 # Each package's copyright file and changelog (compressed, as Debian keeps them).
 set(KR32_PACKAGES libraries libkorel32-1 development libkorel32-dev programs korel32)
+if(KR32_PYTHON)
+  list(APPEND KR32_PACKAGES python python3-korel32)
+endif()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${CMAKE_CURRENT_LIST_DIR}/changelog
           ${CMAKE_BINARY_DIR}/packaging/changelog.gz
@@ -56,11 +59,12 @@ if(TARGET kr32demo)
   add_custom_target(kr32demo_icons ALL DEPENDS ${KR32_ICONS})
 endif()
 
-# cpack -G DEB in the build folder: three packages, stripped, their
-# library dependencies found by dpkg-shlibdeps:
+# cpack -G DEB in the build folder: three packages (four with the Python
+# package), stripped, their library dependencies found by dpkg-shlibdeps:
 #   libkorel32-1     the shared libraries, with shlibs and the ldconfig trigger
 #   libkorel32-dev   headers, the unversioned links, CMake and pkg-config files
 #   korel32          kr32 and kr32demo, their pages, completion, pictures, icons
+#   python3-korel32  the korel32 package for Debian's python3
 set(CPACK_PACKAGE_NAME korel32)
 set(CPACK_PACKAGE_VENDOR "Korel32")
 set(CPACK_PACKAGE_CONTACT "Korel32 <korel32@example.org>")
@@ -69,6 +73,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL libraries development programs)
+if(KR32_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -116,4 +123,18 @@ This package holds kr32, the effects on picture files from the shell
 (batches, a gallery, standard input and output, every format of Qt's
 image plugins), and kr32demo, a desktop program to try every effect
 on a picture.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-korel32)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_COMPONENT_PYTHON_DEPENDS libraries)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${KR32_PYTHON_DEPENDS}, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pil")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "raster image effects on NumPy arrays and Pillow images (Python 3)
+Korel32 is a library of 54 raster image effects working on drawing
+surfaces, exact to the last pixel.
+.
+This package holds korel32 for Python 3: every effect as a function on
+NumPy arrays (RGB, RGBA, BGR, BGRA) and Pillow images, and batches of
+picture files on a Dask cluster.")
 include(CPack)

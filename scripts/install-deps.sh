@@ -5,7 +5,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
           qt6-base-dev qt6-image-formats-plugins fonts-comic-neue fonts-dejavu-core
           pkg-config desktop-file-utils dpkg-dev file libmpfr-dev lintian
-          zlib1g-dev)
+          zlib1g-dev
+          # the Python package: its extension, pip's offline install, its tests
+          pybind11-dev python3-dev python3-pip python3-setuptools python3-wheel python3-build
+          python3-numpy python3-pil python3-pytest python3-dask python3-distributed)
 
 missing=()
 for p in "${packages[@]}"; do

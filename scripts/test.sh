@@ -17,16 +17,16 @@ echo "== the Debian packages (test debian_package), as lintian found them"
 cat build/release/tests/package_check/lintian.log
 
 echo "== the same tests with pixel views checked: each view a copy, written back only when declared changed"
-KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -E '^(install_and_build_against|debian_package|desktop_entry|bench_smoke|demo_bench_smoke|cli_bench_smoke)$'
+KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -E '^(install_and_build_against|debian_package|desktop_entry|bench_smoke|demo_bench_smoke|cli_bench_smoke|python_pip_install)$'
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_SANITIZE=ON -DKR32_BENCH=OFF
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_PYTHON=OFF
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer build: the tests that run threads"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_THREAD_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_DEMO=OFF -DKR32_CLI=OFF
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_THREAD_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_PYTHON=OFF -DKR32_DEMO=OFF -DKR32_CLI=OFF
 cmake --build build/tsan -j "$jobs" --target Korel32 core_tests spatial_tests platform_tests exports_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
   -R '(Thread|^Random\.|^RandomEffects\.|^Laser\.|^Papers\.Offsets|^Library\.)'

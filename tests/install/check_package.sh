@@ -13,7 +13,8 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" > "$scratch/cpack
   { cat "$scratch/cpack.log"; exit 1; }
 cd "$scratch"
 fail() { echo "package: $*" >&2; exit 1; }
-for p in libkorel32-1 libkorel32-dev korel32; do
+python=$(ls python3-korel32_*.deb 2> /dev/null || true)
+for p in libkorel32-1 libkorel32-dev korel32 ${python:+python3-korel32}; do
   deb=$(ls ${p}_*.deb 2> /dev/null) || fail "no $p package"
   contents=$(dpkg-deb -c "$deb")
   grep -q "usr/share/doc/$p/copyright$" <<< "$contents" || fail "$p has no copyright file"
@@ -38,6 +39,17 @@ for size in 16 32 48 64 128 256; do
   icon=$programs/usr/share/icons/hicolor/${size}x${size}/apps/kr32demo.png
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "no $size x $size icon"
 done
+if [[ -n $python ]]; then
+  # The Python package imports from where it is installed, over the
+  # packaged libraries, and runs an effect.
+  grep -q "python3-numpy" <<< "$(dpkg-deb -f "$python" Depends)" || fail "python3-korel32 does not depend on NumPy"
+  grep -q "libkorel32-1 (= " <<< "$(dpkg-deb -f "$python" Depends)" || fail "python3-korel32 does not depend on its library"
+  ! readelf -d x/python3-korel32/usr/lib/python3/dist-packages/korel32/_native.*.so | grep -q "R.*PATH" ||
+    fail "the Python module keeps a run path"
+  (cd / && PYTHONPATH=$scratch/x/python3-korel32/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$scratch/$libs/usr/lib \
+     /usr/bin/python3 -c "import numpy, korel32; assert korel32.invert(numpy.zeros((2, 3, 3), numpy.uint8)).min() == 255") ||
+    fail "the installed korel32 does not run"
+fi
 echo "packages: $(ls ./*.deb | xargs -n1 basename | tr '\n' ' ')"
 
 if ! command -v lintian > /dev/null; then

@@ -1,0 +1,53 @@
+"""A batch of picture files on a Dask cluster of two worker processes."""
+
+import os
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import korel32
+import korel32.dask
+from conftest import noise
+
+distributed = pytest.importorskip("distributed")
+
+
+@pytest.fixture(scope="module")
+def client():
+    # Workers are processes of their own: they import korel32 as this
+    # process does (PYTHONPATH is handed down).
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as c:
+        yield c
+
+
+def test_every_picture_is_written_as_the_effect_gives_it_locally(client, tmp_path):
+    files = []
+    for i in range(6):
+        path = tmp_path / "in" / f"picture{i}.{'png' if i % 2 else 'bmp'}"
+        path.parent.mkdir(exist_ok=True)
+        picture = noise(40 + i, 50 + 3 * i, 4 if i == 3 else 3, seed=i)
+        Image.fromarray(picture).save(path)
+        files.append(path)
+    out_dir = tmp_path / "out"
+    written = korel32.dask.apply_files(client, "papers", files, out_dir, seed=77, num=6)
+    assert written == [str(out_dir / f.name) for f in files]
+    workers = {w for w in client.run(os.getpid).values()}
+    assert len(workers) == 2 and os.getpid() not in workers
+    for source, target in zip(files, written):
+        with Image.open(source) as image:
+            korel32.seed(77)
+            want = korel32.papers(image, num=6)
+        with Image.open(target) as got:
+            assert got.mode == want.mode
+            np.testing.assert_array_equal(np.asarray(got), np.asarray(want), err_msg=str(source))
+
+
+def test_bad_batches_are_refused_before_anything_is_sent(client, tmp_path):
+    with pytest.raises(ValueError, match="no effect named"):
+        korel32.dask.apply_files(client, "bulr", [], tmp_path)
+    with pytest.raises(ValueError, match="num must be in"):
+        korel32.dask.apply_files(client, "blur", [], tmp_path, num=99)
+    with pytest.raises(ValueError, match="same file: a.png"):
+        korel32.dask.apply_files(client, "blur", [tmp_path / "x" / "a.png", tmp_path / "y" / "a.png"], tmp_path)
