@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "support/surface.h"
 
@@ -93,6 +94,40 @@ TEST(Objects, BadSizesAreRefused) {
         EXPECT_EQ(DeleteObject(b), 1);
     }
     DeleteDC(dc);
+}
+
+TEST(Objects, BitmapOverTheCallersMemory) {
+    // 5 x 3 pixels in rows of 7: the padding is never touched.
+    std::vector<uint32_t> memory(7 * 3, 0xAB000000u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) memory[size_t(y) * 7 + x] = uint32_t(y * 16 + x);
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bmp = CreateBitmapOverMemory(5, 3, 7, memory.data());
+    ASSERT_NE(bmp, 0u);
+    const HGDIOBJ old = SelectObject(dc, bmp);
+    EXPECT_EQ(GetPixel(dc, 4, 2), 0x24u) << "reads the memory";
+    EXPECT_EQ(GetPixel(dc, 5, 0), CLR_INVALID) << "the padding is outside";
+    EXPECT_EQ(SetPixelV(dc, 1, 1, 0xFF123456u), 1);
+    EXPECT_EQ(memory[7 + 1], 0x123456u) << "writes land in the memory, top byte dropped";
+    Picture other(5, 3);
+    BitBlt(other.dc(), 0, 0, 5, 3, dc, 0, 0, NOTSRCCOPY);
+    BitBlt(dc, 0, 0, 5, 3, other.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(memory[2 * 7 + 3], ~uint32_t(0x23) & 0x00FFFFFFu);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 5; x < 7; ++x) EXPECT_EQ(memory[size_t(y) * 7 + x], 0xAB000000u) << "padding " << x << "," << y;
+    SelectObject(dc, old);
+    EXPECT_EQ(DeleteObject(bmp), 1);
+    EXPECT_EQ(memory[7 + 1], 0xEDCBA9u) << "the memory stays the caller's";
+    DeleteDC(dc);
+
+    uint32_t one = 0;
+    EXPECT_EQ(CreateBitmapOverMemory(5, 3, 7, nullptr), 0u);
+    EXPECT_EQ(CreateBitmapOverMemory(5, 3, 4, memory.data()), 0u) << "rows shorter than the width";
+    EXPECT_EQ(CreateBitmapOverMemory(0, 3, 7, memory.data()), 0u);
+    EXPECT_EQ(CreateBitmapOverMemory(1, -1, 1, &one), 0u);
+    EXPECT_EQ(CreateBitmapOverMemory(65536, 8193, 65536, memory.data()), 0u) << "beyond the bitmap budget";
+    EXPECT_EQ(CreateBitmapOverMemory(1, 1, 1, reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(memory.data()) + 1)), 0u)
+        << "unaligned";
 }
 
 TEST(Objects, BadHandlesDoNothing) {
