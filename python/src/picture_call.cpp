@@ -10,6 +10,7 @@
 #include "korel32.h"
 #include "memory_surface.h"
 #include "option_specs.h"
+#include "pixel_rows.h"
 #include "random.h"
 
 namespace kr32py {
@@ -22,43 +23,24 @@ namespace {
 
 // ---- Pixels between arrays and surfaces -------------------------------------
 
-template <int C, bool Bgr>
-void pack_row(const uint8_t* in, uint32_t* out, int w) {
-    for (int x = 0; x < w; ++x) {
-        const uint8_t* p = in + x * C;
-        out[x] = uint32_t(p[Bgr ? 2 : 0]) | uint32_t(p[1]) << 8 | uint32_t(p[Bgr ? 0 : 2]) << 16;
-    }
-}
-
-// A row's alpha: `step` bytes from one pixel's to the next; none: opaque.
-struct AlphaRow {
-    const uint8_t* at = nullptr;
-    std::ptrdiff_t step = 1;
-};
-
-template <int C, bool Bgr>
-void unpack_row(const uint32_t* in, uint8_t* out, AlphaRow alpha, int w) {
-    for (int x = 0; x < w; ++x) {
-        uint8_t* p = out + x * C;
-        const uint32_t c = in[x];
-        p[Bgr ? 2 : 0] = uint8_t(c);
-        p[1] = uint8_t(c >> 8);
-        p[Bgr ? 0 : 2] = uint8_t(c >> 16);
-        if constexpr (C == 4) p[3] = alpha.at ? alpha.at[x * alpha.step] : 255;
-    }
-}
-
 bool packed(const Pixels& p) { return p.channel == 1 && p.pixel == p.channels; }
+
+const uint8_t* row_start(const Pixels& p, int y) { return p.data + y * p.row; }
+
+// A packed RGBA row as 32-bit values, when it is aligned for them.
+const uint32_t* row32(const Pixels& p, int y) {
+    const uint8_t* row = row_start(p, y);
+    return p.channels == 4 && packed(p) && reinterpret_cast<uintptr_t>(row) % 4 == 0
+               ? reinterpret_cast<const uint32_t*>(row)
+               : nullptr;
+}
 
 // Row y of the pixels as surface colours.
 void to_surface(const Pixels& p, int y, uint32_t* out) {
-    const uint8_t* in = p.data + y * p.row;
+    const uint8_t* in = row_start(p, y);
     const bool bgr = p.order == Order::Bgr;
-    if (packed(p)) {
-        if (p.channels == 3) bgr ? pack_row<3, true>(in, out, p.width) : pack_row<3, false>(in, out, p.width);
-        else bgr ? pack_row<4, true>(in, out, p.width) : pack_row<4, false>(in, out, p.width);
-        return;
-    }
+    if (p.channels == 3 && packed(p)) return rows::rgb_to_surface(in, out, p.width, bgr);
+    if (const uint32_t* in32 = row32(p, y)) return rows::rgba_to_surface(in32, out, p.width, bgr);
     const std::ptrdiff_t r = (bgr ? 2 : 0) * p.channel, g = p.channel, b = (bgr ? 0 : 2) * p.channel;
     for (int x = 0; x < p.width; ++x) {
         const uint8_t* q = in + x * p.pixel;
@@ -66,21 +48,34 @@ void to_surface(const Pixels& p, int y, uint32_t* out) {
     }
 }
 
-// Surface colours into row y of the pixels, with that row's alpha (null: opaque).
+// A row's alpha: a plane's row of bytes, or the picture's own row.
+struct AlphaRow {
+    const uint8_t* plane = nullptr;
+    const Pixels* picture = nullptr;
+    int y = 0;
+    uint8_t at(int x) const {
+        if (plane) return plane[x];
+        if (picture) return row_start(*picture, y)[x * picture->pixel + 3 * picture->channel];
+        return 255;
+    }
+};
+
+// Surface colours into row y of the pixels, with that row's alpha.
 void from_surface(const uint32_t* in, const Pixels& p, int y, AlphaRow alpha) {
     uint8_t* out = p.data + y * p.row;
     const bool bgr = p.order == Order::Bgr;
-    if (packed(p)) {
-        if (p.channels == 3) bgr ? unpack_row<3, true>(in, out, alpha, p.width) : unpack_row<3, false>(in, out, alpha, p.width);
-        else bgr ? unpack_row<4, true>(in, out, alpha, p.width) : unpack_row<4, false>(in, out, alpha, p.width);
-        return;
+    if (p.channels == 3 && packed(p)) return rows::surface_to_rgb(in, out, p.width, bgr);
+    if (uint32_t* out32 = const_cast<uint32_t*>(row32(p, y))) {
+        if (const uint32_t* own = alpha.picture ? row32(*alpha.picture, alpha.y) : nullptr)
+            return rows::surface_to_rgba_keeping(in, out32, own, p.width, bgr);
+        if (!alpha.picture) return rows::surface_to_rgba(in, out32, alpha.plane, p.width, bgr);
     }
     const std::ptrdiff_t r = (bgr ? 2 : 0) * p.channel, g = p.channel, b = (bgr ? 0 : 2) * p.channel;
     for (int x = 0; x < p.width; ++x) {
         uint8_t* q = out + x * p.pixel;
         const uint32_t c = in[x];
         q[r] = uint8_t(c), q[g] = uint8_t(c >> 8), q[b] = uint8_t(c >> 16);
-        if (p.channels == 4) q[3 * p.channel] = alpha.at ? alpha.at[x * alpha.step] : 255;
+        if (p.channels == 4) q[3 * p.channel] = alpha.at(x);
     }
 }
 
@@ -126,6 +121,10 @@ std::unique_ptr<MemorySurface> grey_surface(const std::vector<uint8_t>& alpha, i
 std::vector<uint8_t> alpha_of(const Pixels& p) {
     std::vector<uint8_t> alpha(size_t(p.width) * size_t(p.height));
     for (int y = 0; y < p.height; ++y) {
+        if (const uint32_t* row = row32(p, y)) {
+            rows::alpha_bytes(row, alpha.data() + std::ptrdiff_t(y) * p.width, p.width);
+            continue;
+        }
         const uint8_t* in = p.data + y * p.row + 3 * p.channel;
         uint8_t* a = alpha.data() + std::ptrdiff_t(y) * p.width;
         for (int x = 0; x < p.width; ++x) a[x] = in[x * p.pixel];
@@ -268,7 +267,8 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     const bool moves = kr32app::moves_pixels(e);
     // The alpha, kept aside where the run draws over it or moves it.
     std::vector<uint8_t> alpha;
-    if (has_alpha && (in_place || moves)) alpha = alpha_of(p);
+    if (has_alpha && moves) alpha = alpha_of(p);
+    else if (has_alpha && in_place) alpha.resize(size_t(W) * size_t(H));  // taken as the picture becomes a surface
 
     // The picture's surface, or the destination, over the caller's memory
     // when its layout allows: then nothing is converted, only the alpha
@@ -286,11 +286,10 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         stage.dest = std::move(over_out);
     } else if (over_out) {
         for (int y = 0; y < H; ++y) {
-            uint32_t* row = row_of(out, y);
             if (in_place)
-                for (int x = 0; x < W; ++x) row[x] &= 0x00FFFFFFu;
+                rows::take_alpha(row_of(out, y), alpha.data() + std::ptrdiff_t(y) * W, W);
             else
-                to_surface(p, y, row);
+                to_surface(p, y, row_of(out, y));
         }
         stage.picture = std::move(over_out);
     } else {
@@ -341,14 +340,20 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     // moved alpha, or the picture's own where it still is.
     auto alpha_row = [&](int y) -> AlphaRow {
         if (!alpha.empty()) return {alpha.data() + std::ptrdiff_t(y) * rw};
-        if (has_alpha) return {p.data + y * p.row + 3 * p.channel, p.pixel};
+        if (has_alpha) return {nullptr, &p, y};
         return {};
     };
     if (drawn_in_out) {
         for (int y = 0; y < rh; ++y) {
-            uint8_t* row = out.data + y * out.row;
+            uint32_t* row = row_of(out, y);
             const AlphaRow a = alpha_row(y);
-            for (int x = 0; x < rw; ++x) row[4 * x + 3] = a.at ? a.at[x * a.step] : 255;
+            if (a.plane) {
+                rows::put_alpha(row, a.plane, rw);
+            } else if (const uint32_t* own = row32(p, y)) {
+                rows::put_alpha_of(row, own, rw);
+            } else {
+                for (int x = 0; x < rw; ++x) reinterpret_cast<uint8_t*>(row)[4 * x + 3] = a.at(x);
+            }
         }
         return {};
     }

@@ -45,6 +45,18 @@ def test_layouts_give_the_same_colours(name):
     np.testing.assert_array_equal(np.asarray(image), want)
 
 
+def test_every_width_and_layout_reaches_the_library_and_back():
+    # Narrow pictures: rows shorter than the conversions' blocks of pixels.
+    for width in range(1, 12):
+        for channels in (3, 4):
+            picture = noise(3, width, channels, seed=width)
+            for order in ("rgb", "bgr"):
+                out = korel32.invert(picture, order=order)
+                np.testing.assert_array_equal(out[..., :3], 255 - picture[..., :3], err_msg=f"{width} {order}")
+                if channels == 4:
+                    np.testing.assert_array_equal(out[..., 3], picture[..., 3])
+
+
 def test_alpha_stays_with_its_pixel():
     rgb = noise(30, 40)
     alpha = noise(30, 40, 1, seed=11)
