@@ -215,6 +215,12 @@ def _array_of(image, name: str, order: str):
     return image, None
 
 
+def _pil_image():
+    from PIL import Image
+
+    return Image
+
+
 def _same_view(a: np.ndarray, b: np.ndarray) -> bool:
     return (a.__array_interface__["data"][0] == b.__array_interface__["data"][0] and a.shape == b.shape
             and a.strides == b.strides)
@@ -282,7 +288,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
     if inplace:
         if out is not None:
             raise ValueError("give out= or inplace=True, not both")
-        if (result_h, result_w, channels) != picture.shape:
+        if (result_h, result_w, channels) != (height, width, picture.shape[2]):
             raise ValueError(f"{e.name} gives a picture of another shape {shape}: it cannot be drawn in place")
         if mode is None:
             out = picture
@@ -300,13 +306,17 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
     kept = _native.run(e.export, picture, order, values, rect, second_array, order, target, bool(frames))
 
     if mode is not None:
-        from PIL import Image
+        def image_over(a):
+            # An RGBA image over the array's own memory; RGB, a copy.
+            if channels == 4:
+                return _pil_image().frombuffer("RGBA", (a.shape[1], a.shape[0]), a, "raw", "RGBA", 0, 1)
+            return _pil_image().fromarray(a, "RGB")
 
-        result = Image.fromarray(target, "RGBA" if channels == 4 else "RGB")
+        result = image_over(target)
         if inplace:
             image.paste(result if image.mode == result.mode else result.convert(image.mode))
             result = image
-        kept = [Image.fromarray(f, result.mode) for f in kept]
+        kept = [image_over(f) for f in kept]
     else:
         result = target
     return (result, kept) if frames else result
