@@ -107,6 +107,31 @@ std::unique_ptr<MemorySurface> surface_of(const Pixels& p) {
     return s;
 }
 
+// The picture's surface over memory the thread keeps from call to call: a
+// block of the platform's pool is cleared before it is handed out, and the
+// picture writes every pixel anyway. Null when the thread's memory is in
+// use, cannot be had, or would be larger than kKeptAtMost (then a surface
+// of the pool serves).
+constexpr size_t kKeptAtMost = size_t{64} << 20;  // bytes: 16 megapixels
+thread_local std::unique_ptr<uint32_t[]> kept_memory;
+thread_local size_t kept_size = 0;
+thread_local bool kept_in_use = false;
+
+std::unique_ptr<MemorySurface> picture_surface_of(const Pixels& p) {
+    const size_t size = size_t(p.width) * size_t(p.height);
+    if (kept_in_use || size > kKeptAtMost / sizeof(uint32_t)) return surface_of(p);
+    if (kept_size < size) {
+        kept_memory.reset(new (std::nothrow) uint32_t[size]);
+        kept_size = kept_memory ? size : 0;
+        if (!kept_memory) return surface_of(p);
+    }
+    auto s = std::make_unique<MemorySurface>(p.width, p.height, p.width, kept_memory.get());
+    if (!s->ok()) return surface_of(p);
+    kept_in_use = true;  // until the run ends
+    for (int y = 0; y < p.height; ++y) to_surface(p, y, kept_memory.get() + std::ptrdiff_t(y) * p.width);
+    return s;
+}
+
 // A surface of one grey level per alpha value.
 std::unique_ptr<MemorySurface> grey_surface(const std::vector<uint8_t>& alpha, int w, int h) {
     auto s = std::make_unique<MemorySurface>(w, h);
@@ -274,6 +299,9 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     // when its layout allows: then nothing is converted, only the alpha
     // bytes are cleared and put back.
     const bool fresh = draws_on_fresh_surface(e);
+    struct ReleaseKept {
+        ~ReleaseKept() { kept_in_use = false; }
+    } release_kept;  // after the stage's surfaces are gone
     Stage stage;
     std::unique_ptr<MemorySurface> over_out;
     if (wrappable(out)) {
@@ -282,7 +310,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     }
     const bool drawn_in_out = over_out != nullptr;
     if (fresh) {
-        stage.picture = surface_of(p);
+        stage.picture = picture_surface_of(p);
         stage.dest = std::move(over_out);
     } else if (over_out) {
         for (int y = 0; y < H; ++y) {
@@ -293,7 +321,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         }
         stage.picture = std::move(over_out);
     } else {
-        stage.picture = surface_of(p);
+        stage.picture = picture_surface_of(p);
     }
     if (!stage.picture || !set_stage(stage, e, W, H, rw, rh)) return "not enough memory for the picture";
 
