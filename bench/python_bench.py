@@ -13,10 +13,16 @@ size x size, the median time of each way of calling them:
                  one), the effect, the result written back;
   Python         the same through korel32, from Python.
 
+Paths: an RGBA array drawn in place (inplace=True: its memory is the
+surface) or into a new array; an RGB (or, with order="bgr", BGR) array into
+a new array, or into one given with out=; a Pillow RGB image.
+
 Python / C++ path is what Python costs over C++ for the same work; Python /
 export is what the arrays cost over a picture already on a surface. Where
 python3-opencv is installed, the nearest OpenCV call on the same BGR array
-runs too (OpenCV's time over ours: above 1, korel32 is faster).
+runs too, on one thread as korel32 does (its pool of threads would
+otherwise spin on the second core between calls): OpenCV's time over
+korel32's, above 1 korel32 is faster.
 """
 
 import argparse
@@ -31,7 +37,7 @@ import numpy as np
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EFFECTS = ["grey_scale", "blur", "rot_bmp"]
 EXPORTS = {"grey_scale": "KR2GreyScale", "blur": "KR2Blur", "rot_bmp": "KR2RotBmp"}
-PATHS = ["rgba_in_place", "rgba_new", "rgb_new", "bgr_new", "pillow_rgb"]
+PATHS = ["rgba_in_place", "rgba_new", "rgb_new", "rgb_out", "bgr_new", "pillow_rgb"]
 
 
 def cpp_times(build, size, rounds):
@@ -69,6 +75,8 @@ def main():
 
     try:
         import cv2
+
+        cv2.setNumThreads(1)
     except ImportError:
         cv2 = None
 
@@ -77,13 +85,15 @@ def main():
     rgb = rng.integers(0, 256, (args.size, args.size, 3), dtype=np.uint8)
     rgba = rng.integers(0, 256, (args.size, args.size, 4), dtype=np.uint8)
     image = Image.fromarray(rgb)
+    out = np.empty_like(rgb)
     print(f"{args.size} x {args.size}, median of {args.rounds} rounds taking turns, milliseconds")
     print(f"{'effect':<11} {'path':<14} {'C++ export':>10} {'C++ path':>9} {'Python':>8} "
           f"{'Py/C++ path':>11} {'Py/export':>9}")
     for name in EFFECTS:
         f = getattr(korel32, name)
         calls = {"rgba_in_place": lambda: f(rgba, inplace=True), "rgba_new": lambda: f(rgba),
-                 "rgb_new": lambda: f(rgb), "bgr_new": lambda: f(rgb, order="bgr"),
+                 "rgb_new": lambda: f(rgb), "rgb_out": lambda: f(rgb, out=out),
+                 "bgr_new": lambda: f(rgb, order="bgr"),
                  "pillow_rgb": lambda: f(image)}
         opencv = opencv_calls(cv2, args.size)[name] if cv2 else None
         if opencv:

@@ -65,11 +65,15 @@ int main(int argc, char** argv) {
         kr32py::Request rq;
         rq.effect = &e;
         for (const kr32app::OptionSpec& o : kr32app::option_specs(e)) rq.values[o.name] = o.initial;
-        auto run = [&](const std::vector<uint8_t>& in, int channels, Order order, bool in_place) {
+        std::vector<uint8_t> kept_out(rgb.size());
+        auto run = [&](const std::vector<uint8_t>& in, int channels, Order order, bool in_place,
+                       uint8_t* given_out = nullptr) {
             rq.picture = pixels(const_cast<uint8_t*>(in.data()), n, channels, order);
             std::unique_ptr<uint8_t[]> fresh;
             Pixels out = rq.picture;
-            if (!in_place) {  // a new picture each time, as NumPy's np.empty gives
+            if (given_out) {
+                out.data = given_out;
+            } else if (!in_place) {  // a new picture each time, as NumPy's np.empty gives
                 fresh.reset(new uint8_t[in.size()]);
                 out.data = fresh.get();
             }
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
             {"rgba_in_place", [&] { run(rgba, 4, Order::Rgb, true); }},
             {"rgba_new", [&] { run(rgba, 4, Order::Rgb, false); }},
             {"rgb_new", [&] { run(rgb, 3, Order::Rgb, false); }},
+            {"rgb_out", [&] { run(rgb, 3, Order::Rgb, false, kept_out.data()); }},
             {"bgr_new", [&] { run(rgb, 3, Order::Bgr, false); }},
         };
         // Taking turns, so that the machine's moods fall on every path alike.
