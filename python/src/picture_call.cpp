@@ -290,15 +290,11 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     const bool has_alpha = p.channels == 4;
     const bool in_place = out.data == p.data;
     const bool moves = kr32app::moves_pixels(e);
-    // The alpha, kept aside where the run draws over it or moves it.
-    std::vector<uint8_t> alpha;
-    if (has_alpha && moves) alpha = alpha_of(p);
-    else if (has_alpha && in_place) alpha.resize(size_t(W) * size_t(H));  // taken as the picture becomes a surface
+    const bool fresh = draws_on_fresh_surface(e);
 
     // The picture's surface, or the destination, over the caller's memory
     // when its layout allows: then nothing is converted, only the alpha
     // bytes are cleared and put back.
-    const bool fresh = draws_on_fresh_surface(e);
     struct ReleaseKept {
         ~ReleaseKept() { kept_in_use = false; }
     } release_kept;  // after the stage's surfaces are gone
@@ -309,6 +305,18 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         if (!over_out->ok()) over_out.reset();
     }
     const bool drawn_in_out = over_out != nullptr;
+    // The alpha, kept aside where the effect moves it or the picture's own
+    // memory is drawn on; elsewhere it stays in the picture until written.
+    std::vector<uint8_t> alpha;
+    if (has_alpha && moves) alpha = alpha_of(p);
+    else if (has_alpha && in_place && drawn_in_out) alpha.resize(size_t(W) * size_t(H));
+    // What goes wrong once the picture's own alpha is taken puts it back.
+    bool alpha_taken = false;
+    auto fail = [&](const char* error) {
+        if (alpha_taken)
+            for (int y = 0; y < H; ++y) rows::put_alpha(row_of(out, y), alpha.data() + std::ptrdiff_t(y) * W, W);
+        return std::string(error);
+    };
     if (fresh) {
         stage.picture = picture_surface_of(p);
         stage.dest = std::move(over_out);
@@ -319,18 +327,19 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
             else
                 to_surface(p, y, row_of(out, y));
         }
+        alpha_taken = in_place && has_alpha;
         stage.picture = std::move(over_out);
     } else {
         stage.picture = picture_surface_of(p);
     }
-    if (!stage.picture || !set_stage(stage, e, W, H, rw, rh)) return "not enough memory for the picture";
+    if (!stage.picture || !set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
 
     std::unique_ptr<MemorySurface> second = rq.second ? surface_of(*rq.second) : nullptr;
     if (!second) {  // the emptied 1 x 1 box
         second = std::make_unique<MemorySurface>(1, 1);
         if (second->ok()) SetPixelV(second->dc(), 0, 0, GetSysColor(COLOR_BTNFACE));
     }
-    if (!second->ok()) return "not enough memory for the second picture";
+    if (!second->ok()) return fail("not enough memory for the second picture");
     const int bw = rq.second ? rq.second->width : 1, bh = rq.second ? rq.second->height : 1;
 
     const std::function<void()> keep_frame = [&] {
@@ -354,7 +363,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         kr32::set_random_state(random_before);
         Stage grey;
         grey.picture = grey_surface(alpha, W, H);
-        if (!grey.picture || !set_stage(grey, e, W, H, rw, rh)) return "not enough memory for the picture's alpha";
+        if (!grey.picture || !set_stage(grey, e, W, H, rw, rh)) return fail("not enough memory for the picture's alpha");
         draw(rq, grey, W, H, rw, second->dc(), bw, bh);
         kr32::set_random_state(random_after);
         alpha.assign(size_t(rw) * size_t(rh), 0);

@@ -89,26 +89,33 @@ def test_transparent_region_gives_alpha():
     assert keyed.any() and (out[..., 3][keyed] == 0).all() and (out[..., 3][~keyed] == 255).all()
 
 
+@pytest.mark.parametrize("name", ["rot_bmp", "grey_scale"])
 @pytest.mark.parametrize("channels,order", [(3, "rgb"), (4, "rgb"), (4, "bgr")])
-def test_out_and_in_place(channels, order):
+def test_out_and_in_place(name, channels, order):
     picture = noise(25, 35, channels)
-    want = korel32.rot_bmp(picture, angle=20, order=order)
+    effect = getattr(korel32, name)
+    want = effect(picture, order=order)
+    if channels == 4 and name == "grey_scale":
+        np.testing.assert_array_equal(want[..., 3], picture[..., 3])
     out = np.zeros_like(picture)
-    assert korel32.rot_bmp(picture, angle=20, order=order, out=out) is out
+    assert effect(picture, order=order, out=out) is out
     np.testing.assert_array_equal(out, want)
     # Into a view of a larger array.
     big = np.zeros((30, 40, channels), np.uint8)
-    korel32.rot_bmp(picture, angle=20, order=order, out=big[2:27, 3:38])
+    effect(picture, order=order, out=big[2:27, 3:38])
     np.testing.assert_array_equal(big[2:27, 3:38], want)
     assert not big[:2].any() and not big[:, :3].any()
     # In place: the picture is the result.
     same = picture.copy()
-    assert korel32.rot_bmp(same, angle=20, order=order, inplace=True) is same
+    assert effect(same, order=order, inplace=True) is same
     np.testing.assert_array_equal(same, want)
-    # And as out=, the picture itself.
+    # And as out=, the picture itself; and in place in a view of a larger array.
     same = picture.copy()
-    korel32.rot_bmp(same, angle=20, order=order, out=same)
+    effect(same, order=order, out=same)
     np.testing.assert_array_equal(same, want)
+    big[2:27, 3:38] = picture
+    effect(big[2:27, 3:38], order=order, inplace=True)
+    np.testing.assert_array_equal(big[2:27, 3:38], want)
 
 
 def test_in_place_on_a_pillow_image():
