@@ -269,11 +269,12 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
             raise ValueError(f"rect {tuple(rect)} does not lie inside the picture of {width} x {height}")
         rect = (rx, ry, rw, rh)
 
-    second_array = None
+    second_array, second_order = None, order
     if second is not None:
         if not e.takes_second:
             raise ValueError(f"{e.name} takes no second picture")
-        second_array, _ = _array_of(second, "the second picture", "rgb" if _is_pil(second) else order)
+        second_order = "rgb" if _is_pil(second) else order  # a Pillow image is RGB whatever the picture is
+        second_array, _ = _array_of(second, "the second picture", second_order)
     elif e.takes_second and (not row["second_only_in_mode_3"] or values.get("Num") == 3):
         raise ValueError(f"{e.name} needs a second picture (second=)")
 
@@ -292,6 +293,8 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
             raise ValueError(f"{e.name} gives a picture of another shape {shape}: it cannot be drawn in place")
         if mode is None:
             out = picture
+        elif image.mode not in ("RGB", "RGBA"):
+            raise ValueError(f"inplace=True draws over RGB or RGBA images, not {image.mode}: convert it first")
     if out is None:
         target = np.empty(shape, np.uint8)
     else:
@@ -303,7 +306,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
             raise ValueError("out overlaps the picture without being the picture itself")
         target = out
 
-    kept = _native.run(e.export, picture, order, values, rect, second_array, order, target, bool(frames))
+    kept = _native.run(e.export, picture, order, values, rect, second_array, second_order, target, bool(frames))
 
     if mode is not None:
         def image_over(a):
@@ -314,7 +317,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
 
         result = image_over(target)
         if inplace:
-            image.paste(result if image.mode == result.mode else result.convert(image.mode))
+            image.paste(result)
             result = image
         kept = [image_over(f) for f in kept]
     else:

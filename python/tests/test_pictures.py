@@ -33,6 +33,9 @@ def test_layouts_give_the_same_colours(name):
     np.testing.assert_array_equal(run(name, rgba)[..., :3], want)
     np.testing.assert_array_equal(run(name, bgr, order="bgr", **second_bgr)[..., ::-1], want)
     np.testing.assert_array_equal(run(name, bgra, order="bgr", **second_bgr)[..., 2::-1], want)
+    if name == "blend":  # a Pillow second picture is RGB, whatever the order of the first
+        second = {"second": Image.fromarray(noise(9, 11, seed=5))}
+        np.testing.assert_array_equal(run(name, bgr, order="bgr", **second)[..., ::-1], want)
     # Not contiguous: a picture cut out of a larger one, every other
     # column of one twice as wide, and rows in reverse (negative strides).
     wide = np.zeros((40, 90, 4), np.uint8)
@@ -182,6 +185,7 @@ BAD = [
     (lambda p: korel32.grey_scale(p, order="rbg"), ValueError, "order"),
     (lambda p: korel32.grey_scale(Image.fromarray(p), order="bgr"), ValueError, "Pillow image is RGB"),
     (lambda p: korel32.zoom(p, inplace=True), ValueError, "cannot be drawn in place"),
+    (lambda p: korel32.invert(Image.fromarray(p).convert("P"), inplace=True), ValueError, "not P: convert it"),
     (lambda p: korel32.grey_scale(p, out=np.zeros((30, 40, 4), np.uint8)), ValueError, "out must be"),
     (lambda p: korel32.grey_scale(p, out=p[::-1]), ValueError, "overlaps the picture"),
     (lambda p: korel32.grey_scale(p, inplace=True, out=p), ValueError, "not both"),
