@@ -30,9 +30,12 @@ import numpy as np
 
 from . import _native
 
-__all__ = ["Effect", "Option", "apply", "effects", "seed"]
+__all__ = ["MAX_FRAME_BYTES", "Effect", "Option", "apply", "effects", "seed"]
 
 _ORDERS = ("rgb", "bgr")
+# What the frames of one animation may take together (frames=True): an
+# animation has about as many frames as its picture is wide.
+MAX_FRAME_BYTES = 4 << 30
 _MAX_SIDE = 65535  # coordinates reach the library as 16-bit values
 
 
@@ -239,7 +242,8 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
         picture's middle by default.
     out: an array of the result's shape to draw into; inplace=True draws
         into the picture itself (a Pillow image is drawn over).
-    frames: for the animations, returns (last picture, [every frame]).
+    frames: for the animations, returns (last picture, [every frame]);
+        a MemoryError if they would take more than korel32.MAX_FRAME_BYTES.
     options: the effect's own, as korel32.effects() lists them.
     """
     e, row = _find(effect)
@@ -306,7 +310,8 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
             raise ValueError("out overlaps the picture without being the picture itself")
         target = out
 
-    kept = _native.run(e.export, picture, order, values, rect, second_array, second_order, target, bool(frames))
+    kept = _native.run(e.export, picture, order, values, rect, second_array, second_order, target, bool(frames),
+                       MAX_FRAME_BYTES)
 
     if mode is not None:
         def image_over(a):

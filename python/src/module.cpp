@@ -89,7 +89,8 @@ py::tuple result_size(const std::string& name, const std::map<std::string, doubl
 // (arrays like `out`) when asked for them.
 py::list run(const std::string& name, const py::array& picture, const std::string& order,
              const std::map<std::string, double>& values, std::optional<std::array<int, 4>> rect,
-             std::optional<py::array> second, const std::string& second_order, const py::array& out, bool frames) {
+             std::optional<py::array> second, const std::string& second_order, const py::array& out, bool frames,
+             size_t max_frame_bytes) {
     kr32py::Request rq;
     rq.effect = &effect_named(name);
     rq.values = values;
@@ -99,17 +100,27 @@ py::list run(const std::string& name, const py::array& picture, const std::strin
     rq.frames = frames;
     const kr32py::Pixels target = pixels_of(out, order, true);
     kr32py::Frames kept;
+    kept.max_bytes = max_frame_bytes;
     std::string error;
     {
         py::gil_scoped_release free;
         error = kr32py::run(rq, target, &kept);
     }
     if (!error.empty()) throw std::runtime_error(error);
+    if (kept.over_budget) {
+        PyErr_SetString(PyExc_MemoryError,
+                        ("the animation's frames take more than " + std::to_string(max_frame_bytes) +
+                         " bytes (korel32.MAX_FRAME_BYTES), or more memory than there is")
+                            .c_str());
+        throw py::error_already_set();
+    }
+    // Each frame's memory handed to its array.
     py::list list;
-    for (const std::vector<uint32_t>& frame : kept.pixels) {
-        py::array_t<uint8_t> a({py::ssize_t(kept.height), py::ssize_t(kept.width), py::ssize_t(target.channels)});
-        kr32py::write_frame(frame, kept.width, pixels_of(a, order, true));
-        list.append(a);
+    for (std::unique_ptr<uint8_t[]>& frame : kept.pixels) {
+        uint8_t* data = frame.release();
+        py::capsule owner(data, [](void* p) { delete[] static_cast<uint8_t*>(p); });
+        list.append(py::array_t<uint8_t>({py::ssize_t(kept.height), py::ssize_t(kept.width), py::ssize_t(kept.channels)},
+                                         data, owner));
     }
     return list;
 }

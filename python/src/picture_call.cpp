@@ -342,14 +342,24 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     if (!second->ok()) return fail("not enough memory for the second picture");
     const int bw = rq.second ? rq.second->width : 1, bh = rq.second ? rq.second->height : 1;
 
+    // Each frame straight into the result's layout, while they fit.
+    const size_t frame_bytes = size_t(rw) * size_t(rh) * size_t(out.channels);
     const std::function<void()> keep_frame = [&] {
-        std::vector<uint32_t> frame(size_t(rw) * size_t(rh));
-        each_row(stage.D, rw, rh, false,
-                 [&](int y, uint32_t* row) { std::copy_n(row, rw, frame.data() + std::ptrdiff_t(y) * rw); });
+        if (frames->over_budget) return;
+        std::unique_ptr<uint8_t[]> frame;
+        if ((frames->pixels.size() + 1) * frame_bytes <= frames->max_bytes)
+            frame.reset(new (std::nothrow) uint8_t[frame_bytes]);
+        if (!frame) {
+            frames->over_budget = true;
+            return;
+        }
+        const Pixels to{frame.get(), rh, rw, out.channels, std::ptrdiff_t(rw) * out.channels, out.channels, 1,
+                        out.order};
+        each_row(stage.D, rw, rh, false, [&](int y, uint32_t* row) { from_surface(row, to, y, {}); });
         frames->pixels.push_back(std::move(frame));
     };
     if (rq.frames && frames) {
-        frames->width = rw, frames->height = rh;
+        frames->width = rw, frames->height = rh, frames->channels = out.channels;
         frame_sink = &keep_frame;
     }
     const uint32_t random_before = kr32::random_state();
@@ -396,10 +406,6 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     }
     const bool read = each_row(stage.D, rw, rh, false, [&](int y, uint32_t* row) { from_surface(row, out, y, alpha_row(y)); });
     return read ? std::string() : "the result cannot be read";
-}
-
-void write_frame(const std::vector<uint32_t>& frame, int width, const Pixels& out) {
-    for (int y = 0; y < out.height; ++y) from_surface(frame.data() + std::ptrdiff_t(y) * width, out, y, {});
 }
 
 void install_frame_hook() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,13 @@ struct Request {
     bool frames = false;  // keep every frame of an animation
 };
 
-// Frames as surface pixels (0x00BBGGRR), width x height each, no padding.
+// An animation's frames, each in the result's layout (its channels and
+// order, packed rows; opaque), as long as they fit in max_bytes together.
 struct Frames {
-    int width = 0, height = 0;
-    std::vector<std::vector<uint32_t>> pixels;
+    size_t max_bytes = 0;
+    int width = 0, height = 0, channels = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> pixels;
+    bool over_budget = false;  // some frames were left out: no more would fit
 };
 
 // The result's width and height for a picture of w x h.
@@ -49,9 +53,6 @@ std::pair<int, int> result_size(const kr32app::Effect& effect, const std::map<st
 // size and the picture's channels (4 for KR2TrsptRgn); `out` may be the
 // picture itself. Returns an error text, empty on success.
 std::string run(const Request& request, const Pixels& out, Frames* frames);
-
-// Writes frame pixels into `out` (of the frame's size), opaque.
-void write_frame(const std::vector<uint32_t>& frame, int width, const Pixels& out);
 
 // Pauses of the animations do not sleep: they hand the frame to the
 // running call, which keeps it when asked to. Call once.

@@ -145,6 +145,15 @@ def test_animation_frames():
     assert len({f.tobytes() for f in frames}) > 2, "the frames should show the animation going on"
     image, image_frames = korel32.spin(Image.fromarray(picture), num=2, speed=10, frames=True)
     assert len(image_frames) == len(frames) and isinstance(image_frames[0], Image.Image)
+    np.testing.assert_array_equal(np.asarray(image_frames[-1]), frames[-1])
+    # Frames beyond the budget are refused.
+    budget = korel32.MAX_FRAME_BYTES
+    try:
+        korel32.MAX_FRAME_BYTES = 3 * picture.nbytes
+        with pytest.raises(MemoryError, match="MAX_FRAME_BYTES"):
+            korel32.spin(picture, num=2, speed=10, frames=True)
+    finally:
+        korel32.MAX_FRAME_BYTES = budget
 
 
 def test_effects_lists_every_effect_with_its_options():
