@@ -62,7 +62,9 @@ TEST(PictureCall, EveryLayoutAndWidthComesBackWhole) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     for (int c = 0; c < 3; ++c) ASSERT_EQ(out.at(x, y)[c], 255 - in.at(x, y)[c]) << x << "," << y;
-                    if (l.channels == 4) ASSERT_EQ(out.at(x, y)[3], in.at(x, y)[3]) << "alpha " << x << "," << y;
+                    if (l.channels == 4) {
+                        ASSERT_EQ(out.at(x, y)[3], in.at(x, y)[3]) << "alpha " << x << "," << y;
+                    }
                     for (int c = l.channels; c < l.pixel_step; ++c)  // the gaps between pixels stay
                         ASSERT_EQ(out.at(x, y)[c], before[size_t(out.at(x, y) + c - out.bytes.data())]);
                 }
@@ -91,10 +93,14 @@ TEST(PictureCall, InPlaceRgbaKeepsItsAlphaWhereverItGoes) {
         }();
         rq.picture = picture.pixels;
         ASSERT_EQ(kr32py::run(rq, picture.pixels, nullptr), "");
-        for (size_t i = 0; i < picture.bytes.size(); ++i)
-            if (i % 4 != 3) ASSERT_EQ(picture.bytes[i], want.bytes[i]) << i;
-        if (std::strcmp(name, "KR2GreyScale") == 0)  // pixels stay: so do their alphas
+        for (size_t i = 0; i < picture.bytes.size(); ++i) {
+            if (i % 4 != 3) {
+                ASSERT_EQ(picture.bytes[i], want.bytes[i]) << i;
+            }
+        }
+        if (std::strcmp(name, "KR2GreyScale") == 0) {  // pixels stay: so do their alphas
             for (size_t i = 3; i < picture.bytes.size(); i += 4) ASSERT_EQ(picture.bytes[i], alpha_before[i / 4]);
+        }
     }
 }
 
