@@ -4,12 +4,11 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
 
-#include "export_call.h"
+#include "effect_stage.h"
 #include "korel32.h"
 #include "pictures.h"
 #include "surface_image.h"
@@ -21,7 +20,6 @@ using kr32app::MemorySurface;
 
 namespace {
 
-int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 // The frame sink of the thread whose effect is running.
 thread_local const std::function<void()>* running_frame = nullptr;
@@ -108,40 +106,13 @@ void install_frame_hook() {
         nullptr);
 }
 
-namespace {
-
-// A surface of w x h pixels filled with the button face, the emptied
-// picture box; null when it cannot be had.
-std::unique_ptr<MemorySurface> emptied_surface(int w, int h) {
-    auto s = std::make_unique<MemorySurface>(w, h);
-    if (!s->ok()) return nullptr;
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    SurfacePixels view;
-    if (LockSurfacePixels(s->dc(), &view)) {
-        for (int y = 0; y < h; ++y) std::fill_n(view.base + qsizetype(y) * view.stride, w, face);
-        UnlockSurfacePixels(s->dc(), 1);
-    } else {
-        kr32app::draw_on_surface(s->dc(), 0, 0, emptied(w, h));
-    }
-    return s;
-}
-
-std::unique_ptr<MemorySurface> copy_of(HDC dc, int w, int h) {
-    auto s = std::make_unique<MemorySurface>(w, h);
-    if (!s->ok()) return nullptr;
-    BitBlt(s->dc(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
-    return s;
-}
-
-}  // namespace
-
 EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> picture, QSize picture_size,
                         QString& error) {
     const Effect& e = *run.effect;
-    auto value = [&](const char* name) { return run.values.value(QString::fromLatin1(name)); };
+    const kr32app::OptionValue option = [&](std::string_view name) {
+        return run.values.value(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    };
     const int W = picture_size.width(), H = picture_size.height();
-    const int Num = int(value("Num"));
-    COLORREF colour = COLORREF(value("Color"));
     EffectResult result;
     // The export, from the library this program is linked with.
     void* f = dlsym(RTLD_DEFAULT, e.name);
@@ -150,59 +121,31 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
         return result;
     }
     if (e.signature.call == Call::TrsptRgn) {
-        result.image = transparent_region(kr32app::read_surface(picture->dc(), 0, 0, W, H), colour, Num, error);
+        result.image = transparent_region(kr32app::read_surface(picture->dc(), 0, 0, W, H), COLORREF(option("Color")),
+                                          int(option("Num")), error);
         return result;
     }
 
     // The result's size first, to refuse it before anything of that size is made.
-    QSize size(W, H);
-    if (e.signature.call == Call::Stretch || e.signature.call == Call::Zoom) {
-        // The picture box takes the new size first.
-        const double wf = value("wNum"), hf = e.signature.call == Call::Zoom ? wf : value("hNum");
-        size = QSize(std::max(1, whole(wf * W)), std::max(1, whole(H * hf)));
-    } else if (e.signature.call == Call::RotFrame) {  // a square of the picture's diagonal
-        const int m = std::max(1, whole(std::sqrt(double(W) * W + double(H) * H)));
-        size = QSize(m, m);
-    }
-    if (!kr32app::fits_budget(size.width(), size.height(), run.max_pixels)) {
-        error = over_budget(QStringLiteral("the result"), size.width(), size.height(), run.max_pixels);
+    const auto [rw, rh] = kr32app::result_size(e, option, W, H);
+    const QSize size(rw, rh);
+    if (!kr32app::fits_budget(rw, rh, run.max_pixels)) {
+        error = over_budget(QStringLiteral("the result"), rw, rh, run.max_pixels);
         return result;
     }
     // The result's surface (the demo's picture box), the picture's copy (its
     // Picture3) and the second picture (Picture2), each of this call alone.
     // Most effects draw on the picture's own surface, with no copy at all.
-    std::unique_ptr<MemorySurface> dest, copy;
-    switch (e.signature.call) {
-        case Call::Animation:  // drawn into the emptied picture
-        case Call::RotFrame:
-            dest = emptied_surface(size.width(), size.height());
-            copy = std::move(picture);
-            break;
-        case Call::Stretch:
-        case Call::Zoom:
-            dest = emptied_surface(size.width(), size.height());
-            // The box keeps its picture where it still shows.
-            if (dest) BitBlt(dest->dc(), 0, 0, std::min(W, size.width()), std::min(H, size.height()), picture->dc(), 0, 0, SRCCOPY);
-            if (e.whole_picture_always) copy = std::move(picture);
-            break;
-        default:
-            dest = std::move(picture);
-            if (e.whole_picture_always && dest) copy = copy_of(dest->dc(), W, H);
-            break;
-    }
-    if (e.signature.call == Call::Fill && Num == 2) colour = GetSysColor(COLOR_BTNFACE);  // the demo's transparent colour
+    kr32app::Stage stage;
+    stage.picture = std::move(picture);
     const auto second = surface_of(run.second.isNull() ? emptied(1, 1) : run.second);
-    const bool needs_copy = e.whole_picture_always || e.signature.call == Call::Animation || e.signature.call == Call::RotFrame;
-    if (!dest || !dest->ok() || (needs_copy && (!copy || !copy->ok())) || !second->ok()) {
+    if (!kr32app::set_stage(stage, e, W, H, rw, rh) || !second->ok()) {
         error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(W).arg(H);
         return result;
     }
-    const HDC D = dest->dc(), C = copy ? copy->dc() : D, B = second->dc();
-    const HDC S = e.whole_picture_always ? C : D;
+    const HDC D = stage.D;
     const int BmpWidth = run.second.isNull() ? 1 : run.second.width();
     const int BmpHeight = run.second.isNull() ? 1 : run.second.height();
-    const int PtX = int(value("PtX")), PtY = int(value(e.signature.call == Call::Magnify ? "PtY" : "Pty"));
-    const int OptSpeed = int(value("Speed")), OptAngle = int(value("Angle"));
 
     // Each frame of an animation reaches `frame` as the picture stands.
     int frames = 0;
@@ -216,22 +159,9 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
         ~Reset() { running_frame = nullptr; }
     } reset;
 
-    kr32app::ExportArgs a;
-    a.dest = D;
-    // The animations and the turned frame read the picture's copy.
-    a.source = e.signature.call == Call::Animation || e.signature.call == Call::RotFrame ? C : S;
-    a.second = B;
-    a.width = W, a.height = H;
-    a.second_width = BmpWidth, a.second_height = BmpHeight;
-    a.max_width = size.width();
-    a.pt_x = PtX, a.pt_y = PtY;
-    a.num = Num, a.speed = OptSpeed, a.angle = OptAngle;
-    a.fill_mode = int(value("FillMode")), a.sel_lux = int(value("SelLux"));
-    a.mode = int(value("Mode")), a.ray = int(value("Ray")), a.zoom = int(value("Zoom"));
-    a.color = colour, a.color1 = COLORREF(value("Color1")), a.color2 = COLORREF(value("Color2"));
-    a.w_num = value("wNum"), a.h_num = value("hNum");
-    kr32app::call_export(e.signature.call, f, a);
-    result.surface = std::move(dest);
+    kr32app::call_export(e.signature.call, f,
+                         kr32app::export_args(e, stage, option, W, H, rw, std::nullopt, second->dc(), BmpWidth, BmpHeight));
+    result.surface = stage.release_drawn();
     result.size = size;
     return result;
 }

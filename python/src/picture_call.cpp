@@ -1,12 +1,11 @@
 #include "picture_call.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 
-#include "export_call.h"
+#include "effect_stage.h"
 #include "korel32.h"
 #include "memory_surface.h"
 #include "option_specs.h"
@@ -159,72 +158,22 @@ std::vector<uint8_t> alpha_of(const Pixels& p) {
 
 // ---- One run of the export, as the demo runs it on its whole picture ---------
 
-bool draws_on_fresh_surface(const Effect& e) {
-    const Call c = e.signature.call;
-    return c == Call::Animation || c == Call::RotFrame || c == Call::Stretch || c == Call::Zoom;
-}
-
-double value(const Request& rq, const char* name) {
-    const auto it = rq.values.find(name);
-    return it == rq.values.end() ? 0 : it->second;
-}
-
-// The surfaces of one run. `picture` holds the picture; effects that draw
-// on a fresh surface draw on `dest` (the demo's emptied picture box,
-// keeping what of the picture still shows there), the others on the
-// picture itself.
-struct Stage {
-    std::unique_ptr<MemorySurface> picture, dest, copy;
-    HDC D = 0, S = 0, C = 0;
-};
-
-bool set_stage(Stage& s, const Effect& e, int W, int H, int rw, int rh) {
-    if (draws_on_fresh_surface(e)) {
-        if (!s.dest) s.dest = std::make_unique<MemorySurface>(rw, rh);
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        if (!s.dest->ok() || !each_row(s.dest->dc(), rw, rh, true, [&](int, uint32_t* row) { std::fill_n(row, rw, face); }))
-            return false;
-        if (e.signature.call == Call::Stretch || e.signature.call == Call::Zoom)
-            BitBlt(s.dest->dc(), 0, 0, std::min(W, rw), std::min(H, rh), s.picture->dc(), 0, 0, SRCCOPY);
-        s.D = s.dest->dc();
-        s.C = s.picture->dc();
-    } else {
-        s.D = s.picture->dc();
-        if (e.whole_picture_always) {
-            s.copy = std::make_unique<MemorySurface>(W, H);
-            if (!s.copy->ok()) return false;
-            BitBlt(s.copy->dc(), 0, 0, W, H, s.D, 0, 0, SRCCOPY);
-        }
-        s.C = s.copy ? s.copy->dc() : s.D;
-    }
-    s.S = e.whole_picture_always ? s.C : s.D;
-    return true;
+// The request's options, by name.
+kr32app::OptionValue options_of(const std::map<std::string, double>& values) {
+    return [&values](std::string_view name) {
+        const auto it = values.find(std::string(name));
+        return it == values.end() ? 0.0 : it->second;
+    };
 }
 
 // Each frame of an animation: the thread's sink, called at each pause.
 thread_local const std::function<void()>* frame_sink = nullptr;
 
-void draw(const Request& rq, const Stage& s, int W, int H, int rw, HDC second, int bw, int bh) {
-    const Effect& e = *rq.effect;
-    kr32app::ExportArgs a;
-    a.dest = s.D;
-    a.source = e.signature.call == Call::Animation || e.signature.call == Call::RotFrame ? s.C : s.S;
-    a.second = second;
-    a.second_width = bw, a.second_height = bh;
-    if (rq.rect) a.left = (*rq.rect)[0], a.top = (*rq.rect)[1], a.width = (*rq.rect)[2], a.height = (*rq.rect)[3];
-    else a.width = W, a.height = H;
-    a.max_width = rw;
-    a.pt_x = int(value(rq, "PtX"));
-    a.pt_y = int(value(rq, e.signature.call == Call::Magnify ? "PtY" : "Pty"));
-    a.num = int(value(rq, "Num")), a.speed = int(value(rq, "Speed")), a.angle = int(value(rq, "Angle"));
-    a.fill_mode = int(value(rq, "FillMode")), a.sel_lux = int(value(rq, "SelLux"));
-    a.mode = int(value(rq, "Mode")), a.ray = int(value(rq, "Ray")), a.zoom = int(value(rq, "Zoom"));
-    a.color = COLORREF(value(rq, "Color"));
-    // The fills' mode 2 fills with the demo's transparent colour.
-    if (e.signature.call == Call::Fill && a.num == 2) a.color = GetSysColor(COLOR_BTNFACE);
-    a.color1 = COLORREF(value(rq, "Color1")), a.color2 = COLORREF(value(rq, "Color2"));
-    a.w_num = value(rq, "wNum"), a.h_num = value(rq, "hNum");
-    kr32app::call_export(e.signature.call, export_named(e.name), a);
+void draw(const Request& rq, const kr32app::Stage& s, int W, int H, int rw, HDC second, int bw, int bh) {
+    std::optional<kr32app::Rectangle> rect;
+    if (rq.rect) rect = kr32app::Rectangle{(*rq.rect)[0], (*rq.rect)[1], (*rq.rect)[2], (*rq.rect)[3]};
+    const kr32app::ExportArgs a = kr32app::export_args(*rq.effect, s, options_of(rq.values), W, H, rw, rect, second, bw, bh);
+    kr32app::call_export(rq.effect->signature.call, export_named(rq.effect->name), a);
 }
 
 // KR2TrsptRgn shapes a window: the picture, what the region leaves out
@@ -239,8 +188,9 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
     ShowHostWindow(window, 0);
     const HDC dc = GetDC(window);
     BitBlt(dc, 0, 0, W, H, picture->dc(), 0, 0, SRCCOPY);
-    reinterpret_cast<decltype(&KR2TrsptRgn)>(export_named("KR2TrsptRgn"))(window, W, H, COLORREF(value(rq, "Color")),
-                                                                        int(value(rq, "Num")));
+    const kr32app::OptionValue option = options_of(rq.values);
+    reinterpret_cast<decltype(&KR2TrsptRgn)>(export_named("KR2TrsptRgn"))(window, W, H, COLORREF(option("Color")),
+                                                                        int(option("Num")));
     std::vector<uint8_t> alpha = p.channels == 4 ? alpha_of(p) : std::vector<uint8_t>(size_t(W) * size_t(H), 255);
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (GetWindowRgn(window, region) != RGN_ERROR) {
@@ -263,20 +213,7 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
 }  // namespace
 
 std::pair<int, int> result_size(const Effect& e, const std::map<std::string, double>& values, int w, int h) {
-    auto v = [&](const char* name) {
-        const auto it = values.find(name);
-        return it == values.end() ? 0.0 : it->second;
-    };
-    auto whole = [](double x) { return static_cast<int>(std::lround(x)); };
-    switch (e.signature.call) {
-        case Call::Stretch: return {std::max(1, whole(v("wNum") * w)), std::max(1, whole(h * v("hNum")))};
-        case Call::Zoom: return {std::max(1, whole(v("wNum") * w)), std::max(1, whole(h * v("wNum")))};
-        case Call::RotFrame: {  // a square of the picture's diagonal
-            const int m = std::max(1, whole(std::sqrt(double(w) * w + double(h) * h)));
-            return {m, m};
-        }
-        default: return {w, h};
-    }
+    return kr32app::result_size(e, options_of(values), w, h);
 }
 
 std::string run(const Request& rq, const Pixels& out, Frames* frames) {
@@ -290,7 +227,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     const bool has_alpha = p.channels == 4;
     const bool in_place = out.data == p.data;
     const bool moves = kr32app::moves_pixels(e);
-    const bool fresh = draws_on_fresh_surface(e);
+    const bool fresh = kr32app::draws_on_fresh_surface(e);
 
     // The picture's surface, or the destination, over the caller's memory
     // when its layout allows: then nothing is converted, only the alpha
@@ -298,7 +235,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     struct ReleaseKept {
         ~ReleaseKept() { kept_in_use = false; }
     } release_kept;  // after the stage's surfaces are gone
-    Stage stage;
+    kr32app::Stage stage;
     std::unique_ptr<MemorySurface> over_out;
     if (wrappable(out)) {
         over_out = std::make_unique<MemorySurface>(rw, rh, int(out.row / 4), reinterpret_cast<uint32_t*>(out.data));
@@ -332,7 +269,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     } else {
         stage.picture = picture_surface_of(p);
     }
-    if (!stage.picture || !set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
+    if (!stage.picture || !kr32app::set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
 
     std::unique_ptr<MemorySurface> second = rq.second ? surface_of(*rq.second) : nullptr;
     if (!second) {  // the emptied 1 x 1 box
@@ -371,9 +308,9 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     if (has_alpha && moves) {
         const uint32_t random_after = kr32::random_state();
         kr32::set_random_state(random_before);
-        Stage grey;
+        kr32app::Stage grey;
         grey.picture = grey_surface(alpha, W, H);
-        if (!grey.picture || !set_stage(grey, e, W, H, rw, rh)) return fail("not enough memory for the picture's alpha");
+        if (!grey.picture || !kr32app::set_stage(grey, e, W, H, rw, rh)) return fail("not enough memory for the picture's alpha");
         draw(rq, grey, W, H, rw, second->dc(), bw, bh);
         kr32::set_random_state(random_after);
         alpha.assign(size_t(rw) * size_t(rh), 0);
