@@ -279,7 +279,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
             raise ValueError(f"{e.name} takes no second picture")
         second_order = "rgb" if _is_pil(second) else order  # a Pillow image is RGB whatever the picture is
         second_array, _ = _array_of(second, "the second picture", second_order)
-    elif e.takes_second and (not row["second_only_in_mode_3"] or values.get("Num") == 3):
+    elif _native.needs_second_picture(e.export, int(values.get("Num", 0))):
         raise ValueError(f"{e.name} needs a second picture (second=)")
 
     if frames and not e.animation:

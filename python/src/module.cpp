@@ -73,7 +73,6 @@ py::list catalogue() {
                             py::arg("parameters") = parameters, py::arg("options") = options,
                             py::arg("takes_rect") = takes_rect,
                             py::arg("takes_second") = kr32app::takes_second_picture(e),
-                            py::arg("second_only_in_mode_3") = c == kr32app::Call::Fill,
                             py::arg("animation") = c == kr32app::Call::Animation,
                             py::arg("adds_alpha") = c == kr32app::Call::TrsptRgn));
     }
@@ -132,6 +131,9 @@ PYBIND11_MODULE(_native, m) {
     kr32py::install_frame_hook();
     m.def("catalogue", &catalogue, "The effects, their options, ranges and defaults");
     m.def("result_size", &result_size, "The result's (height, width) for a picture of that size");
+    m.def("needs_second_picture", [](const std::string& name, int num) {
+        return kr32app::needs_second_picture(effect_named(name), num);
+    }, "Whether the effect, with that Num, reads a second picture");
     m.def("run", &run);
     m.def("seed", [](uint32_t state) { kr32::set_random_state(state); },
           "Sets the calling thread's random generator state");
