@@ -137,5 +137,4 @@ PYBIND11_MODULE(_native, m) {
     m.def("run", &run);
     m.def("seed", [](uint32_t state) { kr32::set_random_state(state); },
           "Sets the calling thread's random generator state");
-    m.def("random_state", [] { return kr32::random_state(); }, "The calling thread's random generator state");
 }
