@@ -72,7 +72,7 @@ void effect_stage(InFlight& p, const EffectRun& run) {
         QString* error = &p.error;
         own.frame = [base, count, error](const QImage& frame) {
             QString e;
-            if (!save_picture(frame, QStringLiteral("%1-%2.png").arg(base).arg(++*count, 4, 10, QLatin1Char('0')), e) &&
+            if (!save_picture(frame, base + QStringLiteral("-%1.png").arg(++*count, 4, 10, QLatin1Char('0')), e) &&
                 error->isEmpty())
                 *error = e;
         };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QSet>
 #include <cmath>
 #include <mutex>
@@ -447,6 +448,11 @@ QString man_page_kr32demo() {
 // Bash completion: commands, effects (by their short names) and each
 // effect's options.
 QString bash_completion() {
+    // The formats --format takes: those Qt's writers (and their plugins) write.
+    QStringList formats;
+    for (const QByteArray& f : QImageWriter::supportedImageFormats()) formats << QString::fromLatin1(f).toLower();
+    formats.removeDuplicates();
+    formats.sort();
     QString effects, cases;
     for (const Effect& e : kr32app::catalogue()) {
         const QString name = QString::fromLatin1(e.name).mid(3).toLower();
@@ -466,7 +472,7 @@ QString bash_completion() {
                "    fi\n"
                "    case $prev in\n"
                "        -o|--output|--with|--frames) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
-               "        --format) COMPREPLY=($(compgen -W 'png jpg bmp tif webp gif' -- \"$cur\")); return ;;\n"
+               "        --format) COMPREPLY=($(compgen -W '%3' -- \"$cur\")); return ;;\n"
                "    esac\n"
                "    case ${COMP_WORDS[1]} in\n"
                "    apply)\n"
@@ -493,7 +499,7 @@ QString bash_completion() {
                "    esac\n"
                "}\n"
                "complete -F _kr32 kr32\n")
-        .arg(effects.trimmed(), cases);
+        .arg(effects.trimmed(), cases, formats.join(' '));
 }
 
 }  // namespace

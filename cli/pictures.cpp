@@ -21,20 +21,14 @@ namespace {
 
 QString too_wide(const QString& path, int w, int h) {
     return QStringLiteral("\"%1\" is %2 x %3 pixels; pictures are limited to %4 x %4")
-        .arg(path)
-        .arg(w)
-        .arg(h)
-        .arg(kLargestSide);
+        .arg(path, QString::number(w), QString::number(h), QString::number(kLargestSide));
 }
 
 }  // namespace
 
 QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget) {
     return QStringLiteral("%1 is %2 x %3 pixels, more than kr32 takes (%4 pixels; --max-pixels N allows more)")
-        .arg(what)
-        .arg(w)
-        .arg(h)
-        .arg(budget);
+        .arg(what, QString::number(w), QString::number(h), QString::number(budget));
 }
 
 namespace {
@@ -150,7 +144,7 @@ bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& targe
         // An animation or a multi-page file is refused, not cut to its first frame.
         QImageReader frames(path);
         if (frames.imageCount() > 1) {
-            error = QStringLiteral("\"%1\" has %2 frames; kr32 takes pictures of one frame").arg(path).arg(frames.imageCount());
+            error = QStringLiteral("\"%1\" has %2 frames; kr32 takes pictures of one frame").arg(path, QString::number(frames.imageCount()));
             return false;
         }
         read = kr32app::read_within_budget(path, budget, target);

@@ -14,10 +14,7 @@ bool ask_yes_no(QWidget* parent, const QString& text, const QString& title) {
 
 QString over_budget_text(const QString& what, QSize size, qint64 budget) {
     return QStringLiteral("%1 is %2 x %3 pixels, more than the program takes (%4 pixels).")
-        .arg(what)
-        .arg(size.width())
-        .arg(size.height())
-        .arg(budget);
+        .arg(what, QString::number(size.width()), QString::number(size.height()), QString::number(budget));
 }
 
 }  // namespace kr32demo

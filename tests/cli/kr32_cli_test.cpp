@@ -381,6 +381,26 @@ TEST_F(Kr32, ManPagesAndCompletionComeFromTheCatalogue) {
     EXPECT_EQ(complete("kr32 apply greys", 2), "greyscale");
     EXPECT_EQ(complete("kr32 apply flip --Fi", 3), "--FillMode");
     EXPECT_EQ(complete("kr32 apply BLEND --wi", 3), "--with");
+    // Every format offered can be written, and the usual ones are offered.
+    const QStringList formats = complete("kr32 apply invert --format ''", 4).split(' ');
+    for (const char* usual : {"png", "jpg", "bmp"}) EXPECT_TRUE(formats.contains(usual)) << usual;
+    for (const QString& format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        EXPECT_TRUE(QImageWriter::supportedImageFormats().contains(format.toLatin1()));
+    }
+}
+
+TEST_F(Kr32, NamesWithPercentSignsAreReportedAsTheyAre) {
+    // Qt's %1..%9 placeholders in a file's own name stay as written.
+    const QString in = picture("in%1%2.png");
+    Result r = kr32({"apply", "invert", "--max-pixels", "10", in, "-o", path("o.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              ("kr32: \"" + in + "\" is 37 x 23 pixels, more than kr32 takes (10 pixels; --max-pixels N allows more)\n")
+                  .toStdString());
+    r = kr32({"apply", "wipe", "--num", "2", in, "-o", path("o.png"), "--frames", path("frames%3")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path("frames%3/in%1%2-0001.png")));
 }
 
 TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
