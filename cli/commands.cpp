@@ -1,10 +1,13 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSet>
 #include <cmath>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -69,6 +72,8 @@ const char* kApplyHelp =
     "                     for PNG the speed of compression, 0 the smallest file,\n"
     "                     100 none (default: 50)\n"
     "  --format EXT       write every result in this format (png, jpg, tif, webp, ...)\n"
+    "  --in-place         let results replace the pictures they were made from\n"
+    "                     (refused otherwise)\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n"
     "\n"
@@ -108,6 +113,17 @@ const char* kGalleryHelp =
     "  kr32 gallery photo.jpg -o gallery && xdg-open gallery/index.html\n";
 
 bool is_help(const QString& a) { return a == "-h" || a == "--help"; }
+
+// An existing file, whatever the names and links that lead to it.
+using FileIdentity = std::pair<quint64, quint64>;  // device, inode
+
+std::optional<FileIdentity> identity_of(const QString& path) {
+    struct stat s;
+    if (path.isEmpty() || path == kStandardStream || ::stat(QFile::encodeName(path).constData(), &s) != 0 ||
+        !S_ISREG(s.st_mode))
+        return std::nullopt;
+    return FileIdentity{quint64(s.st_dev), quint64(s.st_ino)};
+}
 
 QString option_range(const Option& o) {
     switch (o.kind) {
@@ -234,7 +250,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     EffectRun run{effect, {}, {}, {}, {}};
     QString output, with, frames;
     int jobs = default_jobs();
-    bool quiet = false;
+    bool quiet = false, in_place = false;
     int quality = -1;
     QString format;
     QStringList inputs;
@@ -270,12 +286,15 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                 return usage_error(err, QStringLiteral("--quality needs a number from 0 to 100"));
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
+        } else if (a == "--in-place") {
+            in_place = true;
         } else if (a.startsWith("--")) {
             const QString name = a.mid(2);
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
-                std::vector<QString> names{"output", "with", "frames", "jobs", "max-pixels", "quality", "format", "quiet"};
+                std::vector<QString> names{"output", "with",   "frames",   "jobs",    "max-pixels",
+                                           "quality", "format", "in-place", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -347,6 +366,17 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (format.isEmpty() && !writable_format(output))
             return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
         batch.push_back({inputs.front(), output, frames, quality, format});
+    }
+    if (!in_place) {
+        // A result written over a picture read (-o naming the pictures' own
+        // folder, say) would lose that picture: only when asked.
+        QSet<FileIdentity> read;
+        for (const QString& in : inputs + QStringList{with})
+            if (const auto id = identity_of(in)) read.insert(*id);
+        for (const Job& job : batch)
+            if (const auto id = identity_of(job.output); id && read.contains(*id))
+                return usage_error(err, QStringLiteral("\"%1\" would be written over a picture read (--in-place allows it)")
+                                            .arg(job.output));
     }
     const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet, err));
     return stats.failed ? kFailed : 0;
@@ -486,7 +516,7 @@ QString bash_completion() {
                "        esac\n"
                "        if [[ $cur == -* ]]; then\n"
                "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --jobs --max-pixels --quality "
-               "--format --quiet --help\" -- \"$cur\"))\n"
+               "--format --in-place --quiet --help\" -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -13,6 +12,7 @@
 
 #include "batch.h"
 #include "command_line_texts.h"
+#include "output_file.h"
 #include "pictures.h"
 
 namespace kr32cli {
@@ -81,10 +81,11 @@ QString page(const std::vector<Made>& made, const QString& input) {
 }
 
 bool write_text(const QString& path, const QString& text, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush() || !file.commit()) {
-        // (flush first: commit() misses a failure of the bytes it writes on closing)
-        error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
+    kr32app::OutputFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    QString reason;
+    if (!file.open(reason) || file.device()->write(bytes) != bytes.size() || !file.commit(reason)) {
+        error = QStringLiteral("cannot write \"%1\": %2").arg(path, reason.isEmpty() ? file.device()->errorString() : reason);
         return false;
     }
     return true;

@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "exif.h"
+#include "output_file.h"
 #include "standard_error.h"
 #include "surface_image.h"
 
@@ -276,15 +276,17 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
     // EXIF goes into a JPEG or a PNG, spliced into the encoded bytes.
     const QByteArray kept_exif = format == "jpg" || format == "jpeg" || format == "png" ? exif : QByteArray();
     if (path == kStandardStream) return save_to_standard_output(picture, format, quality, error, kept_exif);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
+    kr32app::OutputFile out(path);
+    QString reason;
+    if (!out.open(reason)) {
+        error = QStringLiteral("cannot write \"%1\": %2").arg(path, reason);
         return false;
     }
+    QFile& file = *out.device();
     QByteArray encoded;
     QBuffer buffer(&encoded);
     if (!kept_exif.isEmpty()) buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(kept_exif.isEmpty() ? static_cast<QIODevice*>(&file) : &buffer, format);
+    QImageWriter writer(kept_exif.isEmpty() ? &file : static_cast<QIODevice*>(&buffer), format);
     set_quality(writer, format, quality);
     bool written;
     int write_errno = 0;
@@ -299,35 +301,23 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
         }
         write_errno = errno;
     }
+    // Some encoders (PNG's) do not look whether the file took their bytes.
+    if (file.error() != QFileDevice::NoError) written = false;
     if (!written) {
         // Some encoders give no reason (JPEG refuses sides above 65500); a
         // file that could not take the bytes (a full disk, a size limit)
         // leaves the system's.
-        const QString reason = file.error() != QFileDevice::NoError && write_errno
-                                   ? QString::fromLocal8Bit(std::strerror(write_errno)).toLower()
-                               : writer.error() == QImageWriter::UnknownError
-                                   ? QStringLiteral("the %1 encoder refused this %2 x %3 picture")
-                                         .arg(QString::fromLatin1(format).toUpper())
-                                         .arg(picture.width())
-                                         .arg(picture.height())
-                                   : writer.errorString().toLower();
+        reason = file.error() != QFileDevice::NoError && write_errno ? kr32app::system_reason(write_errno)
+                 : writer.error() == QImageWriter::UnknownError
+                     ? QStringLiteral("the %1 encoder refused this %2 x %3 picture")
+                           .arg(QString::fromLatin1(format).toUpper(), QString::number(picture.width()),
+                                QString::number(picture.height()))
+                 : writer.errorString().toLower();
         error = QStringLiteral("cannot write \"%1\": %2").arg(path, reason);
-        file.cancelWriting();
         return false;
     }
-    // QSaveFile::commit() does not see a failure of the last buffered bytes
-    // it writes on closing (the whole of a small picture): flush them first.
-    errno = 0;
-    if (!file.flush()) {
-        const int flush_errno = errno;
-        error = QStringLiteral("cannot write \"%1\": %2")
-                    .arg(path, flush_errno ? QString::fromLocal8Bit(std::strerror(flush_errno)).toLower()
-                                           : file.errorString().toLower());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString().toLower());
+    if (!out.commit(reason)) {
+        error = QStringLiteral("cannot write \"%1\": %2").arg(path, reason);
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 // The File menu: opening a picture, and saving what the picture shows.
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "form1.h"
 #include "messages.h"
+#include "output_file.h"
 #include "picture_budget.h"
 
 namespace kr32demo {
@@ -53,12 +53,13 @@ bool Form1::Save_Picture() {
     Update_Picture();
     // Written beside the old file and put in its place only when complete:
     // a failed save leaves the file that was there.
-    QSaveFile out(*file);
+    kr32app::OutputFile out(*file);
     const QString suffix = QFileInfo(*file).suffix().toLower();
     const char* format = suffix == QLatin1String("png")                                      ? "PNG"
                          : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPEG"
                                                                                              : "BMP";
-    const bool saved = out.open(QIODevice::WriteOnly) && Picture1->shown_image().save(&out, format) && out.commit();
+    QString reason;
+    const bool saved = out.open(reason) && Picture1->shown_image().save(out.device(), format) && out.commit(reason);
     if (!saved)
         show_message(this, QStringLiteral("The picture could not be saved as \"%1\".").arg(*file), kProgramTitle,
                      QMessageBox::Warning);

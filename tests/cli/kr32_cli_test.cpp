@@ -15,6 +15,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <random>
 #include <thread>
 
@@ -561,6 +567,120 @@ TEST_F(Kr32, AFailedWriteLeavesTheExistingFileAsItWas) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("the old file"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+TEST_F(Kr32, OutputsFollowLinksOnlyAsTheKernelWouldAndSpecialFilesAreNeverReplaced) {
+    const QString in = picture("in.png");
+    auto file_text = [](const QString& p) { return bytes(p).toStdString(); };
+    auto write_file = [](const QString& p, const QByteArray& b) {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+    };
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kOtherUser = 54321;
+    // A shared folder, as /tmp is: world-writable and sticky.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("private"));
+
+    struct Case {
+        const char* what;
+        const char* link;  // a link to victim.png, or null
+        bool others;       // the link belongs to another user
+        bool followed;     // the victim takes the result
+    } cases[] = {
+        {"another user's link in a shared folder", "shared/out.png", true, false},
+        {"my own link in a shared folder", "shared/mine.png", false, true},
+        {"another user's link in my own folder", "private/out.png", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.others && !root) continue;  // only root can give a link away
+        ASSERT_TRUE(write_file(path("victim.png"), "the victim's own file"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path("victim.png")).constData(), 0600), 0);
+        ASSERT_TRUE(QFile::link(path("victim.png"), path(c.link)));
+        if (c.others) ASSERT_EQ(::lchown(QFile::encodeName(path(c.link)).constData(), kOtherUser, kOtherUser), 0);
+        const Result r = kr32({"apply", "invert", in, "-o", path(c.link)});
+        if (c.followed) {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(read(path("victim.png")), direct(read(in), [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); }));
+            EXPECT_TRUE(QFileInfo(path(c.link)).isSymLink()) << "the link stays";
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.toStdString(), ("kr32: cannot write \"" + path(c.link) +
+                                            "\": it is a link of another user's in a shared folder, which is not followed\n")
+                                               .toStdString());
+            EXPECT_EQ(file_text(path("victim.png")), "the victim's own file");
+        }
+        QFile::remove(path(c.link));
+    }
+    EXPECT_EQ(QDir(path("shared")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0)
+        << "no temporary file left";
+
+    // A FIFO is written to as a stream, and stays a FIFO.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    QByteArray through_pipe;
+    std::thread reader([&] {
+        // Opened without waiting for a writer, read until the writer closes
+        // (or ten seconds pass, should none come).
+        const int fd = ::open(QFile::encodeName(path("pipe")).constData(), O_RDONLY | O_NONBLOCK);
+        bool opened_by_writer = false;
+        for (int waited = 0; fd >= 0 && waited < 10000;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) == 0) {
+                waited += 100;
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) through_pipe.append(chunk, n), opened_by_writer = true;
+            else if (n == 0 && opened_by_writer) break;
+            else if (n == 0) ::usleep(10000), waited += 10;  // no writer yet
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    Result r = kr32({"apply", "invert", in, "-o", path("pipe"), "--format", "png"});
+    reader.join();
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(through_pipe.startsWith("\x89PNG"));
+    struct stat s;
+    ASSERT_EQ(::lstat(QFile::encodeName(path("pipe")).constData(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+    if (root) {
+        // A device node (the null device's numbers, made here): written to, never replaced.
+        ASSERT_EQ(::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        r = kr32({"apply", "invert", in, "-o", path("null"), "--format", "png"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(::lstat(QFile::encodeName(path("null")).constData(), &s), 0);
+        EXPECT_TRUE(S_ISCHR(s.st_mode));
+    }
+}
+
+TEST_F(Kr32, ResultsReplaceTheirOwnPicturesOnlyWhenAsked) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
+    const QString a = picture("photos/a.png", 20, 10, 1), b = picture("photos/b.png", 20, 10, 2);
+    const QByteArray a_bytes = bytes(a), b_bytes = bytes(b);
+    struct Case {
+        QStringList args;
+        QString named;
+    } cases[] = {
+        {{a, "-o", a}, a},
+        {{a, b, "-o", path("photos")}, path("photos/a.png")},
+        {{b, "-o", path("photos/../photos/b.png")}, path("photos/../photos/b.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply", "invert"} + c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.toStdString(),
+                  ("kr32: \"" + c.named + "\" would be written over a picture read (--in-place allows it)\n").toStdString());
+        EXPECT_EQ(bytes(a), a_bytes);
+        EXPECT_EQ(bytes(b), b_bytes);
+    }
+    const Result r = kr32({"apply", "invert", "--in-place", a, b, "-o", path("photos")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_NE(bytes(a), a_bytes);
+    EXPECT_NE(bytes(b), b_bytes);
 }
 
 TEST_F(Kr32, NamesThatAreNotUtf8AreRefusedAndAFileSizeLimitIsAFailedWrite) {
