@@ -8,6 +8,8 @@
 #include <memory>
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "pictures.h"
@@ -53,6 +55,31 @@ struct InFlight {
     double decode = 0, effect = 0, encode = 0;
 };
 
+// A stage that runs short of memory or of threads fails its picture alone.
+template <class Stage>
+void guarded(InFlight& p, Stage&& stage) {
+    try {
+        stage();
+    } catch (const std::bad_alloc&) {
+        p.ok = false;
+        p.error = QStringLiteral("not enough memory for \"%1\"").arg(p.job->input);
+    } catch (const std::system_error& e) {
+        p.ok = false;
+        p.error = QStringLiteral("cannot start a thread for \"%1\": %2")
+                      .arg(p.job->input, QString::fromLocal8Bit(e.what()).toLower());
+    }
+}
+
+// `task` on a thread of its own, or on this one when no thread can be had.
+template <class Task>
+auto in_background(Task task) {
+    try {
+        return std::async(std::launch::async, task);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, task);
+    }
+}
+
 void read_stage(InFlight& p, qint64 max_pixels) {
     const auto t = std::chrono::steady_clock::now();
     p.ok = load_picture(p.job->input, max_pixels, p.picture, p.error);
@@ -81,7 +108,7 @@ void effect_stage(InFlight& p, const EffectRun& run) {
     p.result = run_effect(own, std::move(p.picture.surface), p.picture.size, p.error);
     if (!p.result.image.isNull() || !p.picture.with_alpha.isNull()) {
         // Transparency: the result as an image, its alpha from the picture's.
-        p.image = p.result.to_image();
+        p.image = p.result.to_image(p.error);
         p.result = {};
         if (!p.image.isNull() && p.error.isEmpty()) p.image = with_alpha_of(own, p.picture.with_alpha, p.image, p.error);
         p.picture.with_alpha = QImage();
@@ -129,8 +156,8 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
     auto start_reading = [&](size_t i) {
         auto p = std::make_shared<InFlight>();
         p->job = &jobs[i];
-        return std::async(std::launch::async, [p, &run] {
-            read_stage(*p, run.max_pixels);
+        return in_background([p, &run] {
+            guarded(*p, [&] { read_stage(*p, run.max_pixels); });
             return p;
         });
     };
@@ -150,21 +177,25 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
                            .arg(p->job->input, p->job->output));
             }
             // A fresh thread for each effect: its random numbers start afresh.
-            if (p->ok) std::thread([&] { effect_stage(*p, run); }).join();
+            if (p->ok) guarded(*p, [&] { std::thread([&] { guarded(*p, [&] { effect_stage(*p, run); }); }).join(); });
             if (writing.valid()) writing.get();
             if (!p->ok) {
                 finish(*p);
                 continue;
             }
-            writing = std::async(std::launch::async, [p, &finish] {
-                write_stage(*p);
+            writing = in_background([p, &finish] {
+                guarded(*p, [&] { write_stage(*p); });
                 finish(*p);
             });
         }
         if (writing.valid()) writing.get();
     };
     std::vector<std::thread> pool;
-    for (int k = 1; k < std::max(1, workers); ++k) pool.emplace_back(worker);
+    try {
+        for (int k = 1; k < std::max(1, workers); ++k) pool.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // Fewer workers than asked: the pictures are still all done.
+    }
     worker();
     for (std::thread& t : pool) t.join();
     return stats;

@@ -24,9 +24,14 @@ namespace {
 // The frame sink of the thread whose effect is running.
 thread_local const std::function<void()>* running_frame = nullptr;
 
+QString short_of_memory(int w, int h) {
+    return QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h);
+}
+
+// The picture on a surface of its own; null when memory is short.
 std::unique_ptr<MemorySurface> surface_of(const QImage& image) {
     auto s = std::make_unique<MemorySurface>(image.width(), image.height());
-    if (s->ok()) kr32app::draw_on_surface(s->dc(), 0, 0, image);
+    if (!s->ok() || !kr32app::draw_on_surface(s->dc(), 0, 0, image)) return nullptr;
     return s;
 }
 
@@ -49,11 +54,14 @@ QImage transparent_region(const QImage& picture, COLORREF colour, int num, QStri
     }
     ShowHostWindow(window, 0);
     const HDC dc = GetDC(window);
-    kr32app::draw_on_surface(dc, 0, 0, picture);
-    KR2TrsptRgn(window, w, h, colour, num);
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage out;
+    if (kr32app::draw_on_surface(dc, 0, 0, picture)) {
+        KR2TrsptRgn(window, w, h, colour, num);
+        out = kr32app::converted(picture, QImage::Format_ARGB32);
+    }
+    if (out.isNull()) error = short_of_memory(w, h);
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(window, region) != RGN_ERROR) {
+    if (!out.isNull() && GetWindowRgn(window, region) != RGN_ERROR) {
         for (int y = 0; y < h; ++y) {
             auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < w; ++x)
@@ -71,7 +79,11 @@ QImage transparent_region(const QImage& picture, COLORREF colour, int num, QStri
 QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& result, QString& error) {
     if (!picture.hasAlphaChannel() || result.isNull()) return result;
     QImage alpha(picture.size(), QImage::Format_RGB32);
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = kr32app::converted(picture, QImage::Format_ARGB32);
+    if (alpha.isNull() || source.isNull()) {
+        error = short_of_memory(picture.width(), picture.height());
+        return {};
+    }
     for (int y = 0; y < source.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(alpha.scanLine(y));
@@ -88,7 +100,11 @@ QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& 
         alpha = moved;
     }
     if (alpha.size() != result.size()) return result;
-    QImage out = result.convertToFormat(QImage::Format_ARGB32);
+    QImage out = kr32app::converted(result, QImage::Format_ARGB32);
+    if (out.isNull()) {
+        error = short_of_memory(result.width(), result.height());
+        return {};
+    }
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const auto* a = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
@@ -121,8 +137,9 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
         return result;
     }
     if (e.signature.call == Call::TrsptRgn) {
-        result.image = transparent_region(kr32app::read_surface(picture->dc(), 0, 0, W, H), COLORREF(option("Color")),
-                                          int(option("Num")), error);
+        const QImage shown = kr32app::read_surface(picture->dc(), 0, 0, W, H);
+        if (shown.isNull()) error = short_of_memory(W, H);
+        else result.image = transparent_region(shown, COLORREF(option("Color")), int(option("Num")), error);
         return result;
     }
 
@@ -139,8 +156,8 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
     kr32app::Stage stage;
     stage.picture = std::move(picture);
     const auto second = surface_of(run.second.isNull() ? emptied(1, 1) : run.second);
-    if (!kr32app::set_stage(stage, e, W, H, rw, rh) || !second->ok()) {
-        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(W).arg(H);
+    if (!kr32app::set_stage(stage, e, W, H, rw, rh) || !second) {
+        error = short_of_memory(std::max(W, rw), std::max(H, rh));
         return result;
     }
     const HDC D = stage.D;
@@ -149,10 +166,14 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
 
     // Each frame of an animation reaches `frame` as the picture stands.
     int frames = 0;
+    QString frame_error;
     const std::function<void()> emit_frame = [&] {
         const bool wanted = !run.wants_frame || run.wants_frame(frames);
         ++frames;
-        if (run.frame && wanted) run.frame(kr32app::read_surface(D, 0, 0, size.width(), size.height()));
+        if (!run.frame || !wanted) return;
+        const QImage frame = kr32app::read_surface(D, 0, 0, size.width(), size.height());
+        if (frame.isNull()) frame_error = short_of_memory(size.width(), size.height());
+        else run.frame(frame);
     };
     running_frame = &emit_frame;
     struct Reset {
@@ -161,23 +182,29 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
 
     kr32app::call_export(e.signature.call, f,
                          kr32app::export_args(e, stage, option, W, H, rw, std::nullopt, second->dc(), BmpWidth, BmpHeight));
+    if (!frame_error.isEmpty()) {
+        error = frame_error;
+        return result;
+    }
     result.surface = stage.release_drawn();
     result.size = size;
     return result;
 }
 
-QImage EffectResult::to_image() const {
+QImage EffectResult::to_image(QString& error) const {
     if (!image.isNull() || !surface) return image;
-    return kr32app::read_surface(surface->dc(), 0, 0, size.width(), size.height());
+    QImage out = kr32app::read_surface(surface->dc(), 0, 0, size.width(), size.height());
+    if (out.isNull()) error = short_of_memory(size.width(), size.height());
+    return out;
 }
 
 QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error) {
     auto surface = surface_of(picture);
-    if (!surface->ok()) {
-        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(picture.width()).arg(picture.height());
+    if (!surface) {
+        error = short_of_memory(picture.width(), picture.height());
         return {};
     }
-    return run_effect(run, std::move(surface), picture.size(), error).to_image();
+    return run_effect(run, std::move(surface), picture.size(), error).to_image(error);
 }
 
 }  // namespace kr32cli

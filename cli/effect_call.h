@@ -33,7 +33,7 @@ struct EffectResult {
     std::unique_ptr<kr32app::MemorySurface> surface;
     QSize size;
     QImage image;
-    QImage to_image() const;  // null when the effect failed
+    QImage to_image(QString& error) const;  // null, with `error` said, when the effect failed
 };
 
 // The effect on a picture held on a memory surface of `size`, which the

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -195,15 +196,20 @@ int make_gallery(const QString& input, const QString& folder, int workers, qint6
         QImage result;
         const bool on_flat = kr32app::command_line_text(e).on_flat_colours && !flat.isNull();
         const QImage& start = on_flat ? flat : picture;
-        if (options_for_picture(showcase_run(e, second, max_pixels), start.size(), own, e_error)) {
-            m.options = (on_flat ? QStringLiteral("on the picture reduced to 27 colours (KR2Palette --Num 3): ")
-                                 : QString()) +
-                        options_text(own);
-            result = e.signature.call == kr32app::Call::Animation ? middle_frame(own, start, e_error)
-                                                                  : apply_effect(own, start, e_error);
-            if (result.isNull() && e_error.isEmpty()) e_error = QStringLiteral("the animation drew no frame");
+        try {
+            if (options_for_picture(showcase_run(e, second, max_pixels), start.size(), own, e_error)) {
+                m.options = (on_flat ? QStringLiteral("on the picture reduced to 27 colours (KR2Palette --Num 3): ")
+                                     : QString()) +
+                            options_text(own);
+                result = e.signature.call == kr32app::Call::Animation ? middle_frame(own, start, e_error)
+                                                                      : apply_effect(own, start, e_error);
+                if (result.isNull() && e_error.isEmpty()) e_error = QStringLiteral("the animation drew no frame");
+            }
+            m.ok = !result.isNull() && write_tile(folder, result, m, e_error);
+        } catch (const std::exception&) {  // memory or a thread short
+            m.ok = false;
+            e_error = QStringLiteral("not enough memory");
         }
-        m.ok = !result.isNull() && write_tile(folder, result, m, e_error);
         std::lock_guard lock(mutex);
         if (!m.ok) {
             ++failures;
@@ -212,7 +218,13 @@ int make_gallery(const QString& input, const QString& folder, int workers, qint6
         if (progress) progress(++done, static_cast<int>(all.size()));
     };
     auto worker = [&] {
-        for (size_t i = next++; i < all.size(); i = next++) std::thread(one, i).join();
+        for (size_t i = next++; i < all.size(); i = next++) {
+            try {
+                std::thread(one, i).join();
+            } catch (const std::system_error&) {
+                one(i);  // no thread to be had: on this one
+            }
+        }
     };
     std::vector<std::thread> pool;
     for (int k = 1; k < std::max(1, workers); ++k) pool.emplace_back(worker);

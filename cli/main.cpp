@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "commands.h"
 #include "effect_call.h"
@@ -48,7 +50,16 @@ int main(int argc, char** argv) {
     QTextStream out(stdout), err(own_err);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    const int code = kr32cli::run_command_line(args, out, err);
+    int code;
+    try {
+        code = kr32cli::run_command_line(args, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "kr32: not enough memory\n";
+        code = 1;
+    } catch (const std::system_error& e) {
+        err << "kr32: cannot start a thread: " << QString::fromLocal8Bit(e.what()).toLower() << "\n";
+        code = 1;
+    }
     out.flush();
     err.flush();
     return code;

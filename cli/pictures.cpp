@@ -207,11 +207,11 @@ bool load_picture(const QString& path, qint64 budget, LoadedPicture& loaded, QSt
     // converted once onto a surface of its own.
     surface.reset();
     loaded.surface = std::make_unique<kr32app::MemorySurface>(picture.width(), picture.height());
-    if (!loaded.surface->ok()) {
+    if (!loaded.surface->ok() || !kr32app::draw_on_surface(loaded.surface->dc(), 0, 0, picture)) {
+        loaded.surface.reset();
         error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(picture.width()).arg(picture.height());
         return false;
     }
-    kr32app::draw_on_surface(loaded.surface->dc(), 0, 0, picture);
     if (picture.hasAlphaChannel()) loaded.with_alpha = picture;
     return true;
 }
@@ -223,6 +223,11 @@ bool save_surface_picture(const kr32app::MemorySurface& surface, QSize size, con
     if (!LockSurfacePixels(surface.dc(), &view) || view.width < size.width() || view.height < size.height()) {
         if (view.base) UnlockSurfacePixels(surface.dc(), 0);
         QImage picture = kr32app::read_surface(surface.dc(), 0, 0, size.width(), size.height());
+        if (picture.isNull()) {
+            error = QStringLiteral("cannot write \"%1\": not enough memory for a picture of %2 x %3 pixels")
+                        .arg(path, QString::number(size.width()), QString::number(size.height()));
+            return false;
+        }
         metadata.give_to(picture);
         return save_picture(picture, path, error, quality, format, metadata.exif);
     }

@@ -1,6 +1,8 @@
 #include "surface_image.h"
 
-#include <vector>
+#include <QColorSpace>
+#include <algorithm>
+#include <cstring>
 
 namespace kr32app {
 
@@ -23,9 +25,29 @@ uint32_t* row_of(const SurfacePixels& view, int x, int y) {
 
 }  // namespace
 
+QImage converted(const QImage& image, QImage::Format format) {
+    if (image.isNull() || image.format() == format) return image;
+    QImage out(image.size(), format);
+    if (out.isNull()) return {};
+    out.setColorSpace(image.colorSpace());
+    // Qt converts on its own thread below 65536 pixels.
+    const int w = image.width(), strip = std::max(1, 65535 / w);
+    for (int y = 0; y < image.height(); y += strip) {
+        const int rows = std::min(strip, image.height() - y);
+        QImage part(image.constScanLine(y), w, rows, image.bytesPerLine(), image.format());
+        part.setColorTable(image.colorTable());
+        const QImage done = part.convertToFormat(format);
+        if (done.isNull()) return {};
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(out.scanLine(y + r), done.constScanLine(r), size_t(std::min(out.bytesPerLine(), done.bytesPerLine())));
+    }
+    return out;
+}
+
 QImage read_surface(HDC dc, int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return {};
     QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return {};
     SurfacePixels view;
     if (lock_block(dc, x, y, width, height, view)) {
         for (int row = 0; row < height; ++row) {
@@ -43,9 +65,10 @@ QImage read_surface(HDC dc, int x, int y, int width, int height) {
     return read_surface(copy.dc(), 0, 0, width, height);
 }
 
-void draw_on_surface(HDC dc, int x, int y, const QImage& image) {
-    if (image.isNull()) return;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+bool draw_on_surface(HDC dc, int x, int y, const QImage& image) {
+    if (image.isNull()) return true;
+    const QImage rgb = converted(image, QImage::Format_RGB32);
+    if (rgb.isNull()) return false;
     const int width = rgb.width(), height = rgb.height();
     SurfacePixels view;
     if (lock_block(dc, x, y, width, height, view)) {
@@ -55,14 +78,14 @@ void draw_on_surface(HDC dc, int x, int y, const QImage& image) {
             for (int col = 0; col < width; ++col) out[col] = rgb32_to_surface(in[col]);
         }
         UnlockSurfacePixels(dc, 1);
-        return;
+        return true;
     }
     // Partly outside or through a shaped clip: the platform's block copy
     // keeps its rules.
     MemorySurface copy(width, height);
-    if (!copy.ok()) return;
-    draw_on_surface(copy.dc(), 0, 0, rgb);
+    if (!copy.ok() || !draw_on_surface(copy.dc(), 0, 0, rgb)) return false;
     BitBlt(dc, x, y, width, height, copy.dc(), 0, 0, SRCCOPY);
+    return true;
 }
 
 }  // namespace kr32app

@@ -17,10 +17,18 @@ inline uint32_t surface_to_rgb32(uint32_t c) {
 inline uint32_t rgb32_to_surface(uint32_t c) { return (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
 
 // The width x height block of `dc` at (x, y); pixels that the surface does
-// not show (outside it or its clip) come out black.
+// not show (outside it or its clip) come out black. A null image when
+// memory is short.
 QImage read_surface(HDC dc, int x, int y, int width, int height);
 
-// Draws `image` onto `dc` with its top-left corner at (x, y).
-void draw_on_surface(HDC dc, int x, int y, const QImage& image);
+// Draws `image` onto `dc` with its top-left corner at (x, y); false when
+// memory is short.
+bool draw_on_surface(HDC dc, int x, int y, const QImage& image);
+
+// `image` in `format`, converted a strip of rows at a time; a null image
+// when memory is short. Qt hands a large conversion to its thread pool,
+// which waits for ever when it cannot start a thread (as under a memory
+// limit); a strip this small it converts on the calling thread.
+QImage converted(const QImage& image, QImage::Format format);
 
 }  // namespace kr32app

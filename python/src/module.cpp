@@ -105,6 +105,10 @@ py::list run(const std::string& name, const py::array& picture, const std::strin
         py::gil_scoped_release free;
         error = kr32py::run(rq, target, &kept);
     }
+    if (kr32py::short_of_memory(error)) {
+        PyErr_SetString(PyExc_MemoryError, error.c_str());
+        throw py::error_already_set();
+    }
     if (!error.empty()) throw std::runtime_error(error);
     if (kept.over_budget) {
         PyErr_SetString(PyExc_MemoryError,

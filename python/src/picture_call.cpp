@@ -184,7 +184,7 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
     auto picture = surface_of(p);
     if (!picture) return "not enough memory for the picture";
     const HWND window = CreateHostWindow(0, 0, W, H);
-    if (!window) return "no window of the picture's size can be made";
+    if (!window) return "not enough memory for a window of the picture's size";
     ShowHostWindow(window, 0);
     const HDC dc = GetDC(window);
     BitBlt(dc, 0, 0, W, H, picture->dc(), 0, 0, SRCCOPY);

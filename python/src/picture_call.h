@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue.h"
@@ -53,6 +54,11 @@ std::pair<int, int> result_size(const kr32app::Effect& effect, const std::map<st
 // size and the picture's channels (4 for KR2TrsptRgn); `out` may be the
 // picture itself. Returns an error text, empty on success.
 std::string run(const Request& request, const Pixels& out, Frames* frames);
+
+// Whether run's error says the platform could not have the memory (a
+// surface or a window): Python's MemoryError.
+inline constexpr std::string_view kShortOfMemory = "not enough memory";
+inline bool short_of_memory(const std::string& error) { return error.rfind(kShortOfMemory, 0) == 0; }
 
 // Pauses of the animations do not sleep: they hand the frame to the
 // running call, which keeps it when asked to. Call once.

@@ -218,3 +218,12 @@ def test_read_only_results_are_refused():
     with pytest.raises(ValueError, match="read-only"):
         korel32.invert(picture, inplace=True)
     assert korel32.invert(picture).flags.writeable  # a new picture is fine
+
+
+@pytest.mark.parametrize("effect", ["invert", "trspt_rgn"])
+def test_a_picture_the_platform_cannot_hold_is_a_memory_error(effect):
+    # 23171 x 23171 pixels take more than a bitmap may (2^31 bytes); a
+    # broadcast view costs no memory, nor does the result never written.
+    huge = np.broadcast_to(np.zeros((1, 1, 3), np.uint8), (23171, 23171, 3))
+    with pytest.raises(MemoryError, match="not enough memory"):
+        getattr(korel32, effect)(huge)

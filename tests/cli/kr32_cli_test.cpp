@@ -683,6 +683,53 @@ TEST_F(Kr32, ResultsReplaceTheirOwnPicturesOnlyWhenAsked) {
     EXPECT_NE(bytes(b), b_bytes);
 }
 
+TEST_F(Kr32, UnderAMemoryLimitAResultIsRightOrRefusedInOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here leaves";
+#endif
+    // Grey and transparent pictures take the converting paths; the turned
+    // frame makes a larger result, the transparent region a window.
+    QImage grey(2000, 1500, QImage::Format_Grayscale8), clear(2000, 1500, QImage::Format_ARGB32);
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 2000; ++x) {
+            grey.setPixel(x, y, qRgb(x % 251, x % 251, x % 251));
+            clear.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, (x * 3) % 256));
+        }
+    ASSERT_TRUE(grey.save(path("grey.png")) && clear.save(path("clear.png")));
+    auto limited = [&](qint64 kib, const QStringList& args) {
+        QProcess p;
+        p.start("/bin/sh", QStringList{"-c", QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(kib),
+                                       QStringLiteral(KR32_BINARY)} + args);
+        p.waitForFinished(120000);
+        return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, {},
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    // The least address space in which kr32 starts at all, in steps of 8 MiB.
+    qint64 least = 64 << 10;
+    while (least < (1 << 20) && limited(least, {"list"}).code != 0) least += 8 << 10;
+    ASSERT_LT(least, 1 << 20);
+    const QStringList effects[] = {{"invert"}, {"flip", "--num", "1"}, {"trsptrgn"}, {"rotframe", "--angle", "30"}};
+    for (const QString& in : {path("grey.png"), path("clear.png")})
+        for (const QStringList& effect : effects) {
+            const QStringList args = QStringList{"apply"} + effect + QStringList{"-j", "1", in, "-o"};
+            ASSERT_EQ(kr32(args + QStringList{path("want.png")}).code, 0);
+            const QImage want = QImage(path("want.png")).convertToFormat(QImage::Format_ARGB32);
+            for (qint64 kib = least; kib < least + (160 << 10); kib += 16 << 10) {
+                SCOPED_TRACE((args.join(' ') + QStringLiteral(" under %1 KiB").arg(kib)).toStdString());
+                QFile::remove(path("got.png"));
+                const Result r = limited(kib, args + QStringList{path("got.png")});
+                if (r.code == 0) {
+                    EXPECT_EQ(QImage(path("got.png")).convertToFormat(QImage::Format_ARGB32), want);
+                } else {
+                    EXPECT_EQ(r.code, 1);
+                    EXPECT_TRUE(r.err.startsWith("kr32: ")) << r.err.toStdString();
+                    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+                    EXPECT_FALSE(QFile::exists(path("got.png")));
+                }
+            }
+        }
+}
+
 TEST_F(Kr32, NamesThatAreNotUtf8AreRefusedAndAFileSizeLimitIsAFailedWrite) {
     // Through the shell, which passes the bytes as they are.
     const QString in = picture("in.png", 300, 200);
