@@ -1,12 +1,18 @@
 // The library loaded by file name at run time, as the demonstration
 // program loads it: every export found by name and safe with null handles.
 #include <dlfcn.h>
+#include <fenv.h>
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cases.h"
 #include "korel32.h"
 #include "support/surface.h"
 
@@ -88,4 +94,129 @@ TEST_F(Library, TheFirstRandomEffectOnANewThreadAlwaysDrawsTheSame) {
         diffuse(q.dc(), 0, 0, q.dc(), 40, 30, 6);
     }).join();
     EXPECT_NE(p.pixels(), q.pixels()) << "a second call on the thread draws on";
+}
+
+namespace {
+
+// How a caller may have set the floating-point unit before it calls.
+struct CallerSetting {
+    const char* what;
+    std::function<void()> set;
+};
+const CallerSetting kCallerSettings[] = {
+    {"rounding toward zero", [] { fesetround(FE_TOWARDZERO); }},
+    {"rounding upward", [] { fesetround(FE_UPWARD); }},
+    {"rounding downward", [] { fesetround(FE_DOWNWARD); }},
+    {"denormals flushed to zero and taken as zero", [] { _mm_setcsr(_mm_getcsr() | 0x8040); }},
+    {"invalid operation, division by zero and overflow trapped",
+     [] { feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW); }},
+};
+
+// A call on a picture held in `dest`, with a copy of it in `copy`.
+struct DoubleCall {
+    const char* what;
+    std::function<void(void* library, HDC dest, HDC copy)> call;
+};
+
+template <class F>
+F named(void* library, const char* name) {
+    return reinterpret_cast<F>(dlsym(library, name));
+}
+
+constexpr int32_t kW = 181, kH = 133;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
+
+// The exports whose arithmetic takes doubles (turns, scales, light, the
+// gradient's shapes, the wave's sine, pastel's tones), on a picture large
+// enough for a last-bit difference to move pixels; and non-finite scales.
+std::vector<DoubleCall> double_calls() {
+    std::vector<DoubleCall> calls;
+    for (int32_t angle : {30, 90, 215})
+        calls.push_back({"KR2RotBmp", [angle](void* l, HDC d, HDC c) {
+                             named<decltype(&KR2RotBmp)>(l, "KR2RotBmp")(d, 0, 0, kW, kH, c, kW, kH, angle, 1);
+                         }});
+    calls.push_back({"KR2RotFrame", [](void* l, HDC d, HDC c) {
+                         named<decltype(&KR2RotFrame)>(l, "KR2RotFrame")(d, kW, c, kW / 2, kH / 2, 37);
+                     }});
+    for (double f : {0.7, 1.3, kNaN, kInf, -kInf})
+        calls.push_back({"KR2Zoom", [f](void* l, HDC d, HDC c) { named<decltype(&KR2Zoom)>(l, "KR2Zoom")(d, c, kW, kH, f); }});
+    for (auto [w, h] : {std::pair{0.6, 1.7}, {1.3, 0.45}, {kNaN, 1.0}, {1.0, kNaN}, {kInf, 0.5}})
+        calls.push_back({"KR2Stretch", [w = w, h = h](void* l, HDC d, HDC c) {
+                             named<decltype(&KR2Stretch)>(l, "KR2Stretch")(d, c, kW, kH, w, h);
+                         }});
+    for (int32_t radius : {17, 60})
+        calls.push_back({"KR2SpotLight", [radius](void* l, HDC d, HDC) {
+                             named<decltype(&KR2SpotLight)>(l, "KR2SpotLight")(d, 90, 66, radius, 0x80C0FF);
+                         }});
+    for (int32_t mode = 1; mode <= 5; ++mode)
+        calls.push_back({"KR2Gradient", [mode](void* l, HDC d, HDC) {
+                             named<decltype(&KR2Gradient)>(l, "KR2Gradient")(d, kW, kH, 0x102030, 0xF0E0D0, mode);
+                         }});
+    for (int32_t num : {3, 20})
+        calls.push_back({"KR2Wave", [num](void* l, HDC d, HDC) {
+                             named<decltype(&KR2Wave)>(l, "KR2Wave")(d, 0, 0, d, kW, kH, num);
+                         }});
+    calls.push_back({"KR2TubeLight", [](void* l, HDC d, HDC) {
+                         named<decltype(&KR2TubeLight)>(l, "KR2TubeLight")(d, 0, 0, d, kW, kH, 0x3080F0, 60, 1);
+                     }});
+    calls.push_back({"KR2Pastel", [](void* l, HDC d, HDC) {
+                         named<decltype(&KR2Pastel)>(l, "KR2Pastel")(d, 0, 0, d, kW, kH);
+                     }});
+    calls.push_back({"KR2Magnify", [](void* l, HDC d, HDC c) {
+                         named<decltype(&KR2Magnify)>(l, "KR2Magnify")(d, 90, 66, c, 0, 40, 3);
+                     }});
+    return calls;
+}
+
+// The pixels `call` leaves, made on a fresh thread set as `setting` says
+// (none: as the thread starts); whether the caller's settings, flags
+// included, came back as they were.
+std::vector<uint32_t> pixels_after(void* library, const std::function<void(void*, HDC, HDC)>& call,
+                                   const CallerSetting* setting, bool& settings_kept) {
+    std::vector<uint32_t> pixels;
+    std::thread([&] {
+        kr32::test::Picture dest(kW, kH), copy(kW, kH);
+        dest.randomise(5);
+        copy.randomise(5);
+        if (setting) setting->set();
+        feraiseexcept(FE_INEXACT);  // a flag of the caller's own
+        fenv_t before, after;
+        fegetenv(&before);
+        const unsigned mxcsr_before = _mm_getcsr();
+        call(library, dest.dc(), copy.dc());
+        const unsigned mxcsr_after = _mm_getcsr();
+        fegetenv(&after);
+        settings_kept = mxcsr_after == mxcsr_before && before.__control_word == after.__control_word &&
+                        (before.__status_word & 0x3F) == (after.__status_word & 0x3F);
+        fesetenv(FE_DFL_ENV);
+        pixels = dest.pixels();
+    }).join();
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(Library, EveryExportDrawsTheSameWhateverTheCallersFloatingPointSettings) {
+    ASSERT_NE(handle, nullptr) << dlerror();
+    // The exports whose arithmetic takes doubles, on large pictures, and
+    // every export on the cases the Windows build is held to.
+    std::vector<DoubleCall> calls = double_calls();
+    for (const kr32cases::Case& c : kr32cases::all_cases())
+        calls.push_back({c.name, [c](void* l, HDC d, HDC copy) {
+                             kr32cases::run_case(c, d, copy, copy, [l](const char* n) { return dlsym(l, n); });
+                         }});
+    for (const DoubleCall& call : calls) {
+        bool kept = true;
+        const std::vector<uint32_t> want = pixels_after(handle, call.call, nullptr, kept);
+        for (const CallerSetting& setting : kCallerSettings) {
+            SCOPED_TRACE(std::string(call.what) + ", " + setting.what);
+            const std::vector<uint32_t> got = pixels_after(handle, call.call, &setting, kept);
+            EXPECT_TRUE(kept) << "the caller's settings come back as they were";
+            if (got != want) {
+                size_t moved = 0;
+                for (size_t i = 0; i < got.size(); ++i) moved += got[i] != want[i];
+                ADD_FAILURE() << moved << " pixels differ";
+            }
+        }
+    }
 }

@@ -26,7 +26,7 @@ KR32_MAPPING_ROWS(kInvertRows, InvertMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Invert(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight) {
+KR32_EFFECT(KR2Invert)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight) {
     bool fast;
     {
         SurfaceView d(hDestDC), s(hSrcDC);
@@ -52,13 +52,13 @@ KR32_EXPORT int32_t KR2Invert(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC
 
 // Each pixel combined with the source's pixel one to the right and one
 // down, all source pixels taken as they were before the call.
-KR32_EXPORT int32_t KR2Neon(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight) {
+KR32_EFFECT(KR2Neon)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight) {
     const int32_t l = low16(Left), t = low16(Top);
     block_transfer(hDestDC, l, t, low16(SrcWidth), low16(SrcHeight), hSrcDC, l + 1, t + 1, SRCINVERT);
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Opalescent(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Opalescent)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                   int32_t SrcHeight) {
     const int32_t l = low16(Left), t = low16(Top);
     block_transfer(hDestDC, l, t, low16(SrcWidth), low16(SrcHeight), hSrcDC, l + 1, t + 1, MERGEPAINT);

@@ -85,14 +85,14 @@ constexpr MappingRows<ExposureBytes> kExposureRows{exposure_in_place, exposure_c
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Contrast(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Contrast)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
     const ContrastMap map{amount(Num)};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kContrastRows, map);
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Exposure(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Exposure)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
     const int32_t k = amount(Num);
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), ExposureBytes{k}, kExposureRows,

@@ -40,14 +40,14 @@ uint32_t channels_kept(int32_t num) {
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Filter(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Filter)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, COLORREF Color) {
     const FilterMap map{red(Color), green(Color), blue(Color)};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kFilterRows, map);
     return 0;
 }
 
-KR32_EXPORT int32_t KR2ValRGB(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2ValRGB)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, int32_t Num) {
     const KeepChannelsMap map{channels_kept(Num)};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kKeepChannelsRows, map);

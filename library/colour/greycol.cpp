@@ -44,7 +44,7 @@ void run(HDC dest, HDC src, const Rect& r, const MappingRows<Map>& rows) {
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2GreyCol(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2GreyCol)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                int32_t SrcHeight, int32_t Num) {
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     switch (Num) {

@@ -38,7 +38,7 @@ KR32_MAPPING_ROWS(kGreyScaleRows, GreyScaleMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2GreyScale(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2GreyScale)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                  int32_t SrcHeight, int32_t Num) {
     // Outside 1..256 the step would be zero or negative: nothing is drawn.
     if (Num < 1 || Num > 256) return 0;

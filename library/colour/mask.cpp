@@ -22,7 +22,7 @@ KR32_MAPPING_ROWS(kMaskRows, MaskMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Mask(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Mask)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                             int32_t SrcHeight, COLORREF Color) {
     const MaskMap map{reference_pixel(hSrcDC), Color};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kMaskRows,

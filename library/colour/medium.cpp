@@ -22,7 +22,7 @@ KR32_MAPPING_ROWS(kMediumRows, MediumMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Medium(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Medium)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, int32_t Num) {
     MediumMap map;
     switch (Num) {

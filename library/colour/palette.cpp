@@ -42,7 +42,7 @@ KR32_MAPPING_ROWS(kWebColorsRows, WebColorsMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Palette(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Palette)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                int32_t SrcHeight, int32_t Num) {
     // Outside 1..256 the step would be zero or negative: nothing is drawn.
     if (Num < 1 || Num > 256) return 0;
@@ -53,7 +53,7 @@ KR32_EXPORT int32_t KR2Palette(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcD
     return 0;
 }
 
-KR32_EXPORT int32_t KR2WebColors(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2WebColors)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                  int32_t SrcHeight) {
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), WebColorsMap{}, kWebColorsRows,
                 WebColorsMap{});

@@ -30,7 +30,7 @@ KR32_MAPPING_ROWS(kPastelRows, PastelMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Pastel(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Pastel)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight) {
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), PastelMap{}, kPastelRows, PastelMap{});
     return 0;

@@ -37,7 +37,7 @@ void walk_by_call(HDC dest, HDC src, const Rect& r, Neighbour n) {
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Precious(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Precious)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
     Neighbour n;
     switch (Num) {

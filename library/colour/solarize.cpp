@@ -23,7 +23,7 @@ KR32_MAPPING_ROWS(kSolarizeRows, SolarizeMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Solarize(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Solarize)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
     const SolarizeMap map{Num == 1 ? 64 : Num == 2 ? 96 : Num == 3 ? 128 : 0};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kSolarizeRows, map);

@@ -31,7 +31,7 @@ KR32_MAPPING_ROWS(kMutedRows, MutedMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Special(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Special)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                int32_t SrcHeight, int32_t Num) {
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     switch (Num) {

@@ -39,7 +39,7 @@ KR32_MAPPING_ROWS(kBandRows, BandMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR23DSystem(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR23DSystem)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
     const auto e = elements(Num);
     if (!e) return 0;  // no colour assignment: nothing drawn

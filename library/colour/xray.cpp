@@ -123,7 +123,7 @@ KR32_VECTOR_CLONES void black_or_white(const uint8_t* __restrict white_bytes, si
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2XRay(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2XRay)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                             int32_t SrcHeight, int32_t Num) {
     // The walk starts one pixel in: the rectangle's first column and row
     // are read but never written.

@@ -191,7 +191,7 @@ bool mix_unscaled(HDC dest, int32_t left, int32_t top, int32_t dw, int32_t dh, c
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Blend(HDC hDestDC, int32_t PtX, int32_t Pty, HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight,
+KR32_EFFECT(KR2Blend)(HDC hDestDC, int32_t PtX, int32_t Pty, HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight,
                              int32_t Num) {
     // The bitmap's pixel (1, 1) is its transparent background.
     const uint32_t key = reference_pixel(hBmpDC);
@@ -199,7 +199,7 @@ KR32_EXPORT int32_t KR2Blend(HDC hDestDC, int32_t PtX, int32_t Pty, HDC hBmpDC, 
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Mix(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight, HDC hSrcDC,
+KR32_EFFECT(KR2Mix)(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight, HDC hSrcDC,
                            int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
     const int32_t left = low16(Left), top = low16(Top), dw = low16(DestWidth), dh = low16(DestHeight);
     // The whole second picture is stretched over the rectangle first, then

@@ -64,7 +64,7 @@ void tile_colour(SurfaceView& v, int32_t w, int32_t h, uint32_t colour, const Ti
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight,
+KR32_EFFECT(KR2FillArea)(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight,
                                 HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight, COLORREF Color, int32_t Num) {
     const int32_t x0 = low16(PtX), y0 = low16(Pty), dw = low16(DestWidth), dh = low16(DestHeight);
     const Tile tile{hBmpDC, low16(BmpWidth), low16(BmpHeight)};
@@ -131,7 +131,7 @@ KR32_EXPORT int32_t KR2FillArea(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t D
     return 0;
 }
 
-KR32_EXPORT int32_t KR2FillColor(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight,
+KR32_EFFECT(KR2FillColor)(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t DestWidth, int32_t DestHeight,
                                  HDC hBmpDC, int32_t BmpWidth, int32_t BmpHeight, COLORREF Color, int32_t Num) {
     const Tile tile{hBmpDC, low16(BmpWidth), low16(BmpHeight)};
     // Modes 1 and 2 paint Color, mode 3 the tile; other modes change nothing.

@@ -164,7 +164,7 @@ void mirror_rows(SurfaceView& d, const SurfaceView& s, int32_t src_x, int32_t t,
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Flip(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Flip)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                             int32_t Num, int32_t FillMode) {
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);
     Mirror m;

@@ -97,7 +97,7 @@ KR32_VECTOR_CLONES void paint_key_with(uint32_t* row, size_t n, uint32_t key, ui
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Gradient(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, COLORREF Color1, COLORREF Color2,
+KR32_EFFECT(KR2Gradient)(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, COLORREF Color1, COLORREF Color2,
                                 int32_t Num) {
     if (Num < 1 || Num > 5) return 0;  // no shape: nothing painted
     Gradient g{Num, low16(DestWidth), low16(DestHeight), Color1, Color2};

@@ -415,7 +415,7 @@ private:
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight,
+KR32_EFFECT(KR2RotBmp)(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth, int32_t DestHeight,
                               HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Angle, int32_t Num) {
     // Mode 1 draws every pixel, mode 2 leaves out the key colour; others nothing.
     if (Num != 1 && Num != 2) return 0;
@@ -463,7 +463,7 @@ KR32_EXPORT int32_t KR2RotBmp(HDC hDestDC, int32_t Left, int32_t Top, int32_t De
     return 0;
 }
 
-KR32_EXPORT int32_t KR2RotFrame(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2RotFrame)(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                                 int32_t Angle) {
     const int32_t m = low16(MaxWidth), w = low16(SrcWidth), h = low16(SrcHeight);
     // The picture goes into an M x M copy; the walk covers W x H and reads

@@ -130,17 +130,17 @@ void scale(HDC dest, HDC src, int32_t width, int32_t height, double w_factor, do
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Stretch(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum, double hNum) {
+KR32_EFFECT(KR2Stretch)(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum, double hNum) {
     scale(hDestDC, hSrcDC, SrcWidth, SrcHeight, wNum, hNum);
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Zoom(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum) {
+KR32_EFFECT(KR2Zoom)(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, double wNum) {
     scale(hDestDC, hSrcDC, SrcWidth, SrcHeight, wNum, wNum);
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Magnify(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC, int32_t Mode, int32_t Ray,
+KR32_EFFECT(KR2Magnify)(HDC hDestDC, int32_t PtX, int32_t PtY, HDC hSrcDC, int32_t Mode, int32_t Ray,
                                int32_t Zoom) {
     // Only modes 0 and 1 draw; a lens needs a positive radius and zoom, and
     // its enlarged square must be a usable size.

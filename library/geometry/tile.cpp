@@ -475,13 +475,13 @@ void tile(HDC dest, int32_t dest_width, int32_t dest_height, HDC bmp, int32_t bw
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2TileBmp(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
+KR32_EFFECT(KR2TileBmp)(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
                                int32_t BmpHeight) {
     tile(hDestDC, DestWidth, DestHeight, hBmpDC, BmpWidth, BmpHeight, SRCCOPY);
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Texture(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
+KR32_EFFECT(KR2Texture)(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, HDC hBmpDC, int32_t BmpWidth,
                                int32_t BmpHeight) {
     tile(hDestDC, DestWidth, DestHeight, hBmpDC, BmpWidth, BmpHeight, SRCAND);
     return 0;

@@ -157,7 +157,7 @@ void squeeze_frames(HDC dest, const Copy& copy, int32_t num, int64_t k) {
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Spin(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed) {
+KR32_EFFECT(KR2Spin)(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed) {
     if (Num < 1 || Num > 8) return 0;  // no such mode: nothing drawn
     const Copy copy(hSrcDC, SrcWidth, SrcHeight);
     if (!copy.ok()) return 0;
@@ -203,7 +203,7 @@ KR32_EXPORT int32_t KR2Spin(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t S
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Wipe(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed) {
+KR32_EFFECT(KR2Wipe)(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num, int32_t Speed) {
     if (Num < 1 || Num > 9) return 0;  // no such mode: nothing drawn
     const Copy copy(hSrcDC, SrcWidth, SrcHeight);
     if (!copy.ok()) return 0;
@@ -238,7 +238,7 @@ KR32_EXPORT int32_t KR2Wipe(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t S
     return 0;
 }
 
-KR32_EXPORT int32_t KR2Explode(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num,
+KR32_EFFECT(KR2Explode)(HDC hDestDC, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num,
                                int32_t Speed) {
     const Copy copy(hSrcDC, SrcWidth, SrcHeight);
     const int32_t w = low16(SrcWidth), h = low16(SrcHeight);

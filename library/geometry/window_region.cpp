@@ -47,7 +47,7 @@ void scan_runs(int32_t w, int32_t h, uint32_t key, const Rect& readable, Read re
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeight, COLORREF Color, int32_t Num) {
+KR32_EFFECT(KR2TrsptRgn)(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeight, COLORREF Color, int32_t Num) {
     // Mode 1 keys on the window's pixel (1, 1), mode 2 on Color; any other
     // mode has no key colour and leaves the shape as it is.
     if (Num != 1 && Num != 2) return 0;
@@ -106,7 +106,7 @@ KR32_EXPORT int32_t KR2TrsptRgn(HWND hSrcHwnd, int32_t SrcWidth, int32_t SrcHeig
     return 0;
 }
 
-KR32_EXPORT int32_t KR2ZSave(HDC hDestDC, HWND hSrcHwnd, int32_t PtX, int32_t PtY, int32_t SrcWidth,
+KR32_EFFECT(KR2ZSave)(HDC hDestDC, HWND hSrcHwnd, int32_t PtX, int32_t PtY, int32_t SrcWidth,
                              int32_t SrcHeight) {
     const HDC screen = GetDC(0);
     const int32_t w = low16(SrcWidth), h = low16(SrcHeight);

@@ -35,7 +35,7 @@ void blur_walk(const Pixels& d, const Pixels& s, const Rect& r, int32_t num, con
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Blur(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Blur)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                             int32_t Num) {
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     if (r.empty()) return 0;

@@ -112,7 +112,7 @@ constexpr DisplacedRow kDisplacedRows[] = {nullptr,         displaced_row_1, dis
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Diffuse(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Diffuse)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                                int32_t Num) {
     const Walk w = shortened(Left, Top, SrcWidth, SrcHeight, Num);
     if (w.empty()) return 0;

@@ -32,7 +32,7 @@ KR32_VECTOR_CLONES void relief_row(uint32_t* __restrict out, const uint32_t* __r
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Emboss(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Emboss)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, COLORREF Color) {
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     if (r.empty()) return 0;

@@ -39,7 +39,7 @@ KR32_MAPPING_ROWS(kWideFadeRows, WideFadeMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Evanescent(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Evanescent)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                   int32_t Height, int32_t Num) {
     // The colour faded toward is the destination's pixel (1, 1).
     const uint32_t key = reference_pixel(hDestDC);

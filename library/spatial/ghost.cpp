@@ -38,7 +38,7 @@ KR32_MAPPING_ROWS(kGhostRows, GhostTableMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Ghost(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Ghost)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                              int32_t SrcHeight, int32_t Num) {
     const GhostMap map{Num < 2 ? 2 : Num};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), GhostTableMap(map), kGhostRows, map);

@@ -7,7 +7,7 @@
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Grid(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Grid)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                             int32_t Num) {
     if (Num == 0) return 0;  // no spacing: nothing drawn
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);

@@ -30,7 +30,7 @@ KR32_VECTOR_CLONES void laser_row(uint32_t* __restrict out, const uint32_t* __re
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Laser(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Laser)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                              int32_t SrcHeight, int32_t Num) {
     if (Num == 0) return 0;  // no range: nothing drawn, nothing drawn from the generator
     // One draw per call; r >= 0, so h lies in 2 .. |Num| + 1.

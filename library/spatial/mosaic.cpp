@@ -58,7 +58,7 @@ void add_invalid(Sum& sum, int64_t outside) { sum.r += 255 * outside, sum.g += 2
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Mosaic(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Mosaic)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, int32_t Num) {
     // Blocks need a positive size: otherwise nothing is drawn.
     if (Num <= 0) return 0;

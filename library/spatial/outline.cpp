@@ -42,7 +42,7 @@ KR32_VECTOR_CLONES void contour_row(const uint32_t* __restrict cur, const uint32
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Outline(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Outline)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                                int32_t Num) {
     if (Num == 0) return 0;  // no step: nothing drawn
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);

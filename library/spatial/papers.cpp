@@ -62,7 +62,7 @@ KR32_VECTOR_CLONES void papers_row(uint32_t* __restrict out, const uint32_t* __r
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Papers(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Papers)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                               int32_t Num) {
     // One draw per call, whatever the rectangle.
     const int64_t d = int64_t{random_draw() % 4} * Num;

@@ -56,7 +56,7 @@ void run(HDC dest, HDC src, const Rect& r) {
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Sharp(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Sharp)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                              int32_t Num) {
     // The walk starts one column and one row in.
     Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);

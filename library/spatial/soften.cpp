@@ -38,7 +38,7 @@ KR32_MAPPING_ROWS(kSoftenRows, SoftenMap);
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Soften(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2Soften)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, int32_t Num) {
     if (Num == 0) return 0;  // no divisor: nothing drawn
     const uint64_t divisor = Num < 0 ? uint64_t{0} - static_cast<uint64_t>(int64_t{Num}) : static_cast<uint64_t>(Num);

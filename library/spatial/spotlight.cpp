@@ -41,7 +41,7 @@ KR32_VECTOR_CLONES void light_chord(uint32_t* row, int32_t a, int32_t b, int32_t
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2SpotLight(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t Num, COLORREF Color) {
+KR32_EFFECT(KR2SpotLight)(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t Num, COLORREF Color) {
     if (Num <= 0) return 0;  // a radius of 0 or below lights nothing
     const int64_t x0 = low16(PtX), y0 = low16(Pty), radius = Num;
     // The square around the point, its start raised to 0; no surface

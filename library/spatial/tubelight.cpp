@@ -45,7 +45,7 @@ KR32_VECTOR_CLONES void lit_row(uint32_t* __restrict out, const uint32_t* __rest
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2TubeLight(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
+KR32_EFFECT(KR2TubeLight)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                  int32_t SrcHeight, COLORREF Color, int32_t SelLux, int32_t Num) {
     // Mode 1 adds the light, mode 2 takes it away; other modes draw nothing.
     if (Num != 1 && Num != 2) return 0;

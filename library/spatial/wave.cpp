@@ -117,7 +117,7 @@ KR32_VECTOR_CLONES void wave_blend(uint32_t* __restrict out, const uint32_t* __r
 
 using namespace kr32;
 
-KR32_EXPORT int32_t KR2Wave(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+KR32_EFFECT(KR2Wave)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
                             int32_t Num) {
     // The walk starts Num columns and rows in, the starts taken modulo
     // 65536 like the 16-bit counters; the ends are L + W and T + H.

@@ -4,8 +4,9 @@
 # Archives the library's objects compiled for one kernel level with the
 # symbols they define renamed, so that several copies of the library, each
 # compiled for its own instruction set, link into one DLL:
-#  - the exports get the level's suffix (KR2Blur -> KR2Blur_v3; on 32-bit
-#    Windows _KR2Blur@28 -> _KR2Blur_v3@28), for the dispatcher to call;
+#  - the effects' bodies get the level's suffix in place of "_effect"
+#    (KR2Blur_effect -> KR2Blur_v3; on 32-bit Windows _KR2Blur_effect@28 ->
+#    _KR2Blur_v3@28), for the dispatcher to call;
 #  - for the levels above the baseline, every other symbol they define gets
 #    the level's prefix, so no function, inline or template instance, is
 #    shared between levels (the linker would otherwise keep one copy of an
@@ -31,7 +32,7 @@ fi
 
 "$nm" -g --defined-only --format=posix "$@" 2>/dev/null | awk 'NF >= 2 && $1 !~ /:$/ { print $1 }' | sort -u |
   while read -r symbol; do
-    if [[ $symbol =~ ^(_?KR2[A-Za-z0-9]+)(@[0-9]+)?$ ]]; then
+    if [[ $symbol =~ ^(_?KR2[A-Za-z0-9]+)_effect(@[0-9]+)?$ ]]; then
       echo "$symbol ${BASH_REMATCH[1]}_$level${BASH_REMATCH[2]}"
     elif [ "$level" != base ]; then
       echo "$symbol kr32_${level}_$symbol"

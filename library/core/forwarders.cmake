@@ -1,5 +1,6 @@
 # Writes OUTPUT: one KR32_FORWARD(name, (parameters), (arguments)) line per
-# export declared in HEADER (korel32.h), for the dispatcher.
+# export declared in HEADER (korel32.h), for the exports that forward to
+# the effects (exports.cpp; on Windows the DLL's dispatcher).
 cmake_policy(SET CMP0007 NEW)
 file(READ "${HEADER}" text)
 string(REGEX MATCHALL "int32_t KR32_CALL KR2[A-Za-z0-9]+\\([^)]*\\)" declarations "${text}")

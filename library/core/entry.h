@@ -1,0 +1,63 @@
+// What every export does around its effect, on Linux and on Windows alike.
+//
+// The floating-point environment the library's arithmetic is defined in:
+// doubles rounded to nearest, no exception trapped, no flushing to zero.
+// A caller may run in another (Direct3D 9 sets the x87 unit to single
+// precision, Delphi unmasks exceptions, any program may change the
+// rounding direction or flush denormals), which would move pixels or trap;
+// and 32-bit GCC carries some integer conversions through the x87 unit,
+// whose precision and rounding the caller's control word sets. So each
+// call runs in the defined environment and hands the caller's back as it
+// found it, flags included.
+//
+// No C++ exception reaches the caller, which may not be written in C++: a
+// call that cannot have the memory it needs ends with what it has drawn
+// and returns 0, as every call does.
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+namespace kr32 {
+
+class DefinedFloatingPoint {
+public:
+    DefinedFloatingPoint() : caller_mxcsr_(_mm_getcsr()) {
+        _mm_setcsr(kMxcsr);  // all masked, to nearest, no FTZ or DAZ
+#if defined(__i386__)
+        // fnstenv keeps the whole x87 environment (control, flags, tags) and
+        // masks every exception; then 53-bit precision, to nearest.
+        __asm__ volatile("fnstenv %0\n\tfldcw %1" : "=m"(caller_x87_) : "m"(kX87Control));
+#endif
+    }
+    ~DefinedFloatingPoint() {
+#if defined(__i386__)
+        __asm__ volatile("fldenv %0" : : "m"(caller_x87_));
+#endif
+        _mm_setcsr(caller_mxcsr_);
+    }
+    DefinedFloatingPoint(const DefinedFloatingPoint&) = delete;
+    DefinedFloatingPoint& operator=(const DefinedFloatingPoint&) = delete;
+
+private:
+    static constexpr unsigned kMxcsr = 0x1F80;
+    const unsigned caller_mxcsr_;
+#if defined(__i386__)
+    static constexpr uint16_t kX87Control = 0x027F;  // Windows' own default
+    struct {
+        uint32_t words[7];
+    } caller_x87_;
+#endif
+};
+
+}  // namespace kr32
+
+// The body of an export that runs `call`, an effect's body.
+#define KR32_ENTRY(call)                                   \
+    const kr32::DefinedFloatingPoint environment;          \
+    try {                                                  \
+        return call;                                       \
+    } catch (...) {                                        \
+        return 0;                                          \
+    }
