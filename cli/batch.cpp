@@ -82,7 +82,7 @@ auto in_background(Task task) {
 
 void read_stage(InFlight& p, qint64 max_pixels) {
     const auto t = std::chrono::steady_clock::now();
-    p.ok = load_picture(p.job->input, max_pixels, p.picture, p.error);
+    p.ok = load_picture(p.job->input, {max_pixels, p.job->take_damaged}, p.picture, p.error);
     p.decode = seconds_since(t);
 }
 
@@ -175,6 +175,10 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
                 std::lock_guard lock(mutex);
                 report(QStringLiteral("note: \"%1\" has more than 8 bits a channel; \"%2\" is written at 8")
                            .arg(p->job->input, p->job->output));
+            }
+            if (p->ok && !p->picture.note.isEmpty()) {
+                std::lock_guard lock(mutex);
+                report(p->picture.note);
             }
             // A fresh thread for each effect: its random numbers start afresh.
             if (p->ok) guarded(*p, [&] { std::thread([&] { guarded(*p, [&] { effect_stage(*p, run); }); }).join(); });

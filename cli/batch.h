@@ -14,6 +14,7 @@ struct Job {
     QString frames;    // a folder for an animation's frames, or empty
     int quality = -1;  // a lossy format's quality, 0..100; -1: the codec's
     QString format;    // the format written (a suffix), or empty: the output's suffix
+    bool take_damaged = false;  // a damaged picture is read for what it holds, with a note
 };
 
 struct BatchStats {

@@ -74,6 +74,8 @@ const char* kApplyHelp =
     "  --format EXT       write every result in this format (png, jpg, tif, webp, ...)\n"
     "  --in-place         let results replace the pictures they were made from\n"
     "                     (refused otherwise)\n"
+    "  --read-damaged     read what a damaged picture (a file cut short) still\n"
+    "                     holds, with a note, instead of refusing it\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n"
     "\n"
@@ -92,7 +94,7 @@ const char* kApplyHelp =
     "  cat photo.jpg | kr32 apply invert - -o - --format png > negative.png\n";
 
 const char* kGalleryHelp =
-    "Usage: kr32 gallery IN -o DIR [-j N] [--max-pixels N] [-q]\n"
+    "Usage: kr32 gallery IN -o DIR [-j N] [--max-pixels N] [--read-damaged] [-q]\n"
     "Runs every effect on the picture IN and writes into DIR the picture\n"
     "(original.jpg) and each result (named after the effect: JPEG, or PNG where it\n"
     "has transparency), each with a thumbnail of about 400 pixels in DIR/thumbs,\n"
@@ -105,7 +107,8 @@ const char* kGalleryHelp =
     "  -o, --output DIR   the folder (made if missing)\n"
     "  -j, --jobs N       effects worked on at once, 1 to 256 (default: every core)\n"
     "  --max-pixels N     the most pixels the picture or a result may have\n"
-    "                     (default 268435456, a GiB at four bytes a pixel)\n"
+    "                     (default 268435456, as kr32 apply --help says)\n"
+    "  --read-damaged     read what a damaged picture still holds, with a note\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n"
     "\n"
@@ -250,7 +253,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     EffectRun run{effect, {}, {}, {}, {}};
     QString output, with, frames;
     int jobs = default_jobs();
-    bool quiet = false, in_place = false;
+    bool quiet = false, in_place = false, take_damaged = false;
     int quality = -1;
     QString format;
     QStringList inputs;
@@ -288,13 +291,15 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             quiet = true;
         } else if (a == "--in-place") {
             in_place = true;
+        } else if (a == "--read-damaged") {
+            take_damaged = true;
         } else if (a.startsWith("--")) {
             const QString name = a.mid(2);
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
                 std::vector<QString> names{"output", "with",   "frames",   "jobs",    "max-pixels",
-                                           "quality", "format", "in-place", "quiet"};
+                                           "quality", "format", "in-place", "read-damaged", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -331,10 +336,12 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         return usage_error(err, QStringLiteral("%1 needs a second picture: --with FILE").arg(QLatin1String(effect->name)));
     if (!with.isEmpty()) {
         QString error;
-        if (!load_picture(with, run.max_pixels, run.second, error)) {
+        QString note;
+        if (!load_picture(with, {run.max_pixels, take_damaged}, run.second, error, &note)) {
             err << "kr32: " << error << "\n";
             return kFailed;
         }
+        if (!note.isEmpty()) err << "kr32: " << note << "\n";
     }
     if (!frames.isEmpty() && !QDir().mkpath(frames))
         return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(frames));
@@ -360,12 +367,12 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             names.insert(name);
             if (!writable_format(name))
                 return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\"").arg(name));
-            batch.push_back({in, QDir(output).filePath(name), frames, quality, format});
+            batch.push_back({in, QDir(output).filePath(name), frames, quality, format, take_damaged});
         }
     } else {
         if (format.isEmpty() && !writable_format(output))
             return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
-        batch.push_back({inputs.front(), output, frames, quality, format});
+        batch.push_back({inputs.front(), output, frames, quality, format, take_damaged});
     }
     if (!in_place) {
         // A result written over a picture read (-o naming the pictures' own
@@ -385,7 +392,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
 int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString output, input;
     int jobs = default_jobs();
-    qint64 max_pixels = kr32app::kDefaultPixelBudget;
+    ReadRules reading;
     bool quiet = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -399,10 +406,12 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
             if (i + 1 >= args.size() || !parse_jobs(args[++i], jobs))
                 return usage_error(err, QStringLiteral("%1 needs a number of effects at once, 1 to %2").arg(a).arg(kMostJobs));
         } else if (a == "--max-pixels") {
-            if (i + 1 >= args.size() || !parse_pixels(args[++i], max_pixels))
+            if (i + 1 >= args.size() || !parse_pixels(args[++i], reading.budget))
                 return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
+        } else if (a == "--read-damaged") {
+            reading.take_damaged = true;
         } else if (a.startsWith('-')) {
             return usage_error(err, QStringLiteral("gallery has no option %1 (\"kr32 gallery --help\")").arg(a));
         } else if (input.isEmpty()) {
@@ -413,7 +422,7 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (input.isEmpty()) return usage_error(err, QStringLiteral("gallery needs a picture"));
     if (output.isEmpty()) return usage_error(err, QStringLiteral("gallery needs -o DIR"));
-    const int failures = make_gallery(input, output, jobs, max_pixels, reporter(err),
+    const int failures = make_gallery(input, output, jobs, reading, reporter(err),
                                       progress_bar(kr32app::kEffectCount, quiet, err));
     return failures ? kFailed : 0;
 }
@@ -516,13 +525,13 @@ QString bash_completion() {
                "        esac\n"
                "        if [[ $cur == -* ]]; then\n"
                "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --jobs --max-pixels --quality "
-               "--format --in-place --quiet --help\" -- \"$cur\"))\n"
+               "--format --in-place --read-damaged --quiet --help\" -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"
                "    gallery)\n"
                "        if [[ $cur == -* ]]; then\n"
-               "            COMPREPLY=($(compgen -W '--output --jobs --max-pixels --quiet --help' -- \"$cur\"))\n"
+               "            COMPREPLY=($(compgen -W '--output --jobs --max-pixels --read-damaged --quiet --help' -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"

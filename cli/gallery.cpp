@@ -154,15 +154,17 @@ bool write_tile(const QString& folder, const QImage& picture, Made& m, QString& 
 
 }  // namespace
 
-int make_gallery(const QString& input, const QString& folder, int workers, qint64 max_pixels,
+int make_gallery(const QString& input, const QString& folder, int workers, const ReadRules& reading,
                  const std::function<void(const QString&)>& report,
                  const std::function<void(int, int)>& progress) {
-    QString error;
+    QString error, note;
     QImage picture;
-    if (!load_picture(input, max_pixels, picture, error)) {
+    if (!load_picture(input, reading, picture, error, &note)) {
         report(error);
         return 1;
     }
+    if (!note.isEmpty()) report(note);
+    const qint64 max_pixels = reading.budget;
     if (!QDir().mkpath(QDir(folder).filePath(QStringLiteral("thumbs")))) {
         report(QStringLiteral("cannot make the folder \"%1\"").arg(folder));
         return 1;

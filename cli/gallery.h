@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "pictures.h"
+
 namespace kr32cli {
 
 // Writes into `folder` (made if missing) the picture as `original.jpg` and
@@ -13,10 +15,10 @@ namespace kr32cli {
 // `contact-sheet.png` and `index.html`. Each effect takes its defaults, or
 // its showcase values where the defaults show little; an animation's tile
 // is its middle frame; effects that take a second picture take the picture
-// mirrored left to right. The picture and each result may have at most
-// `max_pixels` pixels. Returns the number of failures, each reported
-// through `report`.
-int make_gallery(const QString& input, const QString& folder, int workers, qint64 max_pixels,
+// mirrored left to right. The picture is read as `reading` says, and each
+// result may have at most its budget's pixels. Returns the number of
+// failures, each reported (and any note) through `report`.
+int make_gallery(const QString& input, const QString& folder, int workers, const ReadRules& reading,
                  const std::function<void(const QString&)>& report,
                  const std::function<void(int done, int total)>& progress = {});
 

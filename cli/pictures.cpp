@@ -19,26 +19,37 @@ namespace kr32cli {
 
 namespace {
 
-QString too_wide(const QString& path, int w, int h) {
-    return QStringLiteral("\"%1\" is %2 x %3 pixels; pictures are limited to %4 x %4")
-        .arg(path, QString::number(w), QString::number(h), QString::number(kLargestSide));
+QString too_wide(const QString& what, int w, int h) {
+    return QStringLiteral("%1 is %2 x %3 pixels; pictures are limited to %4 x %4")
+        .arg(what, QString::number(w), QString::number(h), QString::number(kLargestSide));
 }
 
 }  // namespace
 
-QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget) {
-    return QStringLiteral("%1 is %2 x %3 pixels, more than kr32 takes (%4 pixels; --max-pixels N allows more)")
-        .arg(what, QString::number(w), QString::number(h), QString::number(budget));
+QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget, int weight) {
+    const QString counted =
+        weight > 1 ? QStringLiteral(" of more than 8 bits a channel, each counted as %1").arg(weight) : QString();
+    return QStringLiteral("%1 is %2 x %3 pixels%4, more than kr32 takes (%5 pixels; --max-pixels N allows more)")
+        .arg(what, QString::number(w), QString::number(h), counted, QString::number(budget));
 }
 
 namespace {
 
 // The picture read, or why it is refused: over the budget (named
-// `measured`), unreadable (`named`) or wider than the effects take (`path`).
-bool accept(const kr32app::ReadPicture& read, const QString& measured, const QString& named, const QString& path,
-            qint64 budget, QImage& picture, QString& error) {
+// `measured`), of several frames, damaged, unreadable (`named`) or wider
+// than the effects take. A damaged picture taken gets a `note`.
+bool accept(const kr32app::ReadPicture& read, const QString& measured, const QString& named, qint64 budget,
+            QImage& picture, QString& error, QString* note) {
     if (read.over_budget.isValid()) {
-        error = over_budget(measured, read.over_budget.width(), read.over_budget.height(), budget);
+        error = over_budget(measured, read.over_budget.width(), read.over_budget.height(), budget, read.weight);
+        return false;
+    }
+    if (read.frames > 1) {
+        error = QStringLiteral("%1 has %2 frames; kr32 takes pictures of one frame").arg(measured, QString::number(read.frames));
+        return false;
+    }
+    if (!read.damage.isEmpty() && read.image.isNull() && read.error.isEmpty()) {
+        error = QStringLiteral("%1 is damaged: it %2 (--read-damaged reads what it holds)").arg(measured, read.damage);
         return false;
     }
     if (read.image.isNull()) {
@@ -46,42 +57,75 @@ bool accept(const kr32app::ReadPicture& read, const QString& measured, const QSt
         return false;
     }
     if (read.image.width() > kLargestSide || read.image.height() > kLargestSide) {
-        error = too_wide(path, read.image.width(), read.image.height());
+        error = too_wide(measured, read.image.width(), read.image.height());
         return false;
     }
+    if (!read.damage.isEmpty() && note)
+        *note = QStringLiteral("note: %1 is damaged: it %2; what it holds was read").arg(measured, read.damage);
     picture = read.image;
     return true;
 }
 
-// Standard input, read whole, up to what a picture within the budget can
-// take (eight bytes a pixel and a MiB besides).
-bool load_standard_input(qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error,
-                         QByteArray* exif) {
+// Standard input, up to what a picture within the budget may take: four
+// bytes a pixel of the budget, and of the picture its header gives (16
+// bytes a pixel of 32-bit floats, say), and 16 MiB besides. The header is
+// looked at in the first MiB, before the rest is read.
+bool read_standard_input(const ReadRules& rules, QByteArray& bytes, QString& error) {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read standard input");
         return false;
     }
-    const qint64 most = budget * 8 + (1 << 20);
-    QByteArray bytes;
-    char chunk[1 << 16];
-    for (qint64 n; (n = in.read(chunk, sizeof chunk)) > 0;) {
-        if (bytes.size() + n > most) {
-            error = QStringLiteral("standard input holds more than a picture of %1 pixels can take").arg(budget);
-            return false;
+    constexpr qint64 kHead = 1 << 20, kBesides = 16 << 20;
+    qint64 most = rules.budget * 4 + kBesides;
+    bool headed = false;
+    try {
+        char chunk[1 << 16];
+        for (qint64 n; (n = in.read(chunk, sizeof chunk)) > 0;) {
+            if (bytes.size() + n > most) {
+                error = QStringLiteral("standard input holds more than its picture can take (%1 bytes)").arg(most);
+                return false;
+            }
+            bytes.append(chunk, n);
+            if (!headed && bytes.size() >= kHead) {
+                headed = true;
+                QBuffer head(&bytes);
+                head.open(QIODevice::ReadOnly);
+                QImageReader reader(&head);
+                const CodecsSilenced quiet;
+                if (!reader.canRead()) {
+                    error = QStringLiteral("standard input is not a picture kr32 can read");
+                    return false;
+                }
+                const QSize size = reader.size();
+                const int weight = kr32app::budget_weight(reader.imageFormat());
+                if (size.isValid() && !kr32app::fits_budget(qint64(size.width()) * weight, size.height(), rules.budget)) {
+                    error = over_budget(QStringLiteral("standard input's picture"), size.width(), size.height(),
+                                        rules.budget, weight);
+                    return false;
+                }
+                if (size.isValid()) most = std::min(most, qint64(size.width()) * size.height() * weight * 4 + kBesides);
+            }
         }
-        bytes.append(chunk, n);
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("not enough memory for standard input");
+        return false;
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    if (exif) *exif = upright_exif(&buffer);
+    return true;
+}
+
+bool load_standard_input(const kr32app::ReadOptions& options, QImage& picture, QString& error, QString* note,
+                         QByteArray* exif) {
+    QByteArray bytes;
+    if (!read_standard_input({options.budget, options.take_damaged}, bytes, error)) return false;
     kr32app::ReadPicture read;
     {
         const CodecsSilenced quiet;
-        read = kr32app::read_within_budget(&buffer, budget, target);
+        read = kr32app::read_within_budget(bytes, options);
     }
-    return accept(read, QStringLiteral("standard input's picture"), QStringLiteral("standard input"),
-                  QStringLiteral("standard input"), budget, picture, error);
+    if (exif) *exif = read.exif;
+    return accept(read, QStringLiteral("standard input's picture"), QStringLiteral("standard input"), options.budget,
+                  picture, error, note);
 }
 
 // Sets the writer's quality: `quality` where given, else the codec's own,
@@ -111,7 +155,7 @@ bool save_to_standard_output(const QImage& picture, const QByteArray& format, in
         error = QStringLiteral("cannot write standard output: %1").arg(writer.errorString().toLower());
         return false;
     }
-    if (!exif.isEmpty()) bytes = with_exif(bytes, exif);
+    if (!exif.isEmpty()) bytes = kr32app::with_exif(bytes, exif);
     errno = 0;
     if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) != static_cast<size_t>(bytes.size()) ||
         std::fflush(stdout) != 0) {
@@ -126,44 +170,35 @@ bool save_to_standard_output(const QImage& picture, const QByteArray& format, in
 
 namespace {
 
-bool load(const QString& path, qint64 budget, const kr32app::DecodeTarget& target, QImage& picture, QString& error,
+bool load(const QString& path, const kr32app::ReadOptions& options, QImage& picture, QString& error, QString* note,
           QByteArray* exif = nullptr) {
-    if (path == kStandardStream) return load_standard_input(budget, target, picture, error, exif);
+    if (path == kStandardStream) return load_standard_input(options, picture, error, note, exif);
     if (!QFileInfo(path).isFile()) {
         error = QStringLiteral("cannot read \"%1\": no such file").arg(path);
         return false;
     }
+    const QString quoted = QStringLiteral("\"%1\"").arg(path);
     kr32app::ReadPicture read;
     {
         const CodecsSilenced quiet;
         const QSize size = QImageReader(path).size();
         if (size.isValid() && (size.width() > kLargestSide || size.height() > kLargestSide)) {
-            error = too_wide(path, size.width(), size.height());
+            error = too_wide(quoted, size.width(), size.height());
             return false;
         }
-        // An animation or a multi-page file is refused, not cut to its first frame.
-        QImageReader frames(path);
-        if (frames.imageCount() > 1) {
-            error = QStringLiteral("\"%1\" has %2 frames; kr32 takes pictures of one frame").arg(path, QString::number(frames.imageCount()));
-            return false;
-        }
-        read = kr32app::read_within_budget(path, budget, target);
+        read = kr32app::read_within_budget(path, options);
     }
-    if (exif && !read.image.isNull()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) *exif = upright_exif(&file);
-    }
-    const QString quoted = QStringLiteral("\"%1\"").arg(path);
-    return accept(read, quoted, quoted, path, budget, picture, error);
+    if (exif) *exif = read.exif;
+    return accept(read, quoted, quoted, options.budget, picture, error, note);
 }
 
 }  // namespace
 
-bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error) {
-    return load(path, budget, {}, picture, error);
+bool load_picture(const QString& path, const ReadRules& rules, QImage& picture, QString& error, QString* note) {
+    return load(path, {rules.budget, rules.take_damaged, {}}, picture, error, note);
 }
 
-bool load_picture(const QString& path, qint64 budget, LoadedPicture& loaded, QString& error) {
+bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
     // A picture that decodes to 32-bit RGB is decoded straight into the
     // surface's memory and turned into its layout there, row by row.
     SurfacePixels view{};
@@ -184,7 +219,8 @@ bool load_picture(const QString& path, qint64 budget, LoadedPicture& loaded, QSt
                       qsizetype(view.stride) * 4, QImage::Format_RGB32);
     };
     QImage picture;
-    const bool read = load(path, budget, onto_surface, picture, error, &loaded.exif);
+    const bool read =
+        load(path, {rules.budget, rules.take_damaged, onto_surface}, picture, error, &loaded.note, &loaded.exif);
     const bool in_place = read && view.base && picture.constBits() == reinterpret_cast<const uchar*>(view.base) &&
                           picture.format() == QImage::Format_RGB32;
     if (in_place) {
@@ -300,7 +336,7 @@ bool save_picture(const QImage& picture, const QString& path, QString& error, in
         errno = 0;
         written = writer.write(picture);
         if (written && !kept_exif.isEmpty()) {
-            const QByteArray bytes = with_exif(encoded, kept_exif);
+            const QByteArray bytes = kr32app::with_exif(encoded, kept_exif);
             errno = 0;
             written = file.write(bytes) == bytes.size();
         }

@@ -16,17 +16,27 @@ namespace kr32cli {
 // The largest side a picture may have: the effects' coordinates are 16 bits.
 inline constexpr int kLargestSide = 65535;
 
+// How pictures are read: the most pixels they may have (weighed as
+// kr32app::budget_weight says), and whether a damaged file is read for
+// what it holds.
+struct ReadRules {
+    qint64 budget = kr32app::kDefaultPixelBudget;
+    bool take_damaged = false;
+};
+
 // Reads `path` ("-": standard input); false, with `error` said, when it
-// cannot be read, is not a picture, is larger than kLargestSide on a side or
-// has more than `budget` pixels (told from its header, before decoding,
+// cannot be read, is not a picture, has several frames, is damaged (unless
+// taken: then `note` says so), is larger than kLargestSide on a side or has
+// more than the budget's pixels (told from its header, before decoding,
 // where the header says).
-bool load_picture(const QString& path, qint64 budget, QImage& picture, QString& error);
+bool load_picture(const QString& path, const ReadRules& rules, QImage& picture, QString& error,
+                  QString* note = nullptr);
 
 // What a picture carries beside its pixels, given back to its result.
 struct PictureMetadata {
     QColorSpace colour_space;      // the colour profile
     QMap<QString, QString> text;  // text the format keeps (PNG text, a JPEG comment)
-    QByteArray exif;              // a JPEG's or PNG's EXIF block, made upright (see exif.h)
+    QByteArray exif;              // a JPEG's or PNG's EXIF block, as the pixels stand (see exif.h)
     void give_to(QImage& picture) const;
 };
 
@@ -36,15 +46,17 @@ struct LoadedPicture : PictureMetadata {
     QSize size;
     QImage with_alpha;  // the picture as read, kept only when it has transparency
     bool deep = false;  // more than 8 bits a channel (written back at 8)
+    QString note;       // said of a damaged picture read for what it holds
 };
 
 // The same checks; a picture that decodes to 32-bit RGB (a colour JPEG, an
 // opaque PNG) is decoded straight into the surface, which then holds its
 // only copy.
-bool load_picture(const QString& path, qint64 budget, LoadedPicture& picture, QString& error);
+bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& picture, QString& error);
 
-// The message for a picture of w x h pixels over the budget.
-QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget);
+// The message for a picture of w x h pixels over the budget, each pixel
+// weighed `weight` times.
+QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget, int weight = 1);
 
 // Whether pictures can be written to a file of that name (by its suffix),
 // or in that format (a suffix alone).

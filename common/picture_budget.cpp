@@ -1,47 +1,92 @@
 #include "picture_budget.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
 
+#include "picture_damage.h"
+
 namespace kr32app {
+
+int budget_weight(QImage::Format decoded) {
+    const int bits = decoded == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(decoded).bitsPerPixel());
+    return std::max(1, (bits + 31) / 32);
+}
 
 namespace {
 
-ReadPicture read_from(QImageReader& reader, qint64 budget, const DecodeTarget& target) {
+// `file` is the picture's bytes, for the checks made before decoding; the
+// reader decodes from the same bytes.
+ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& o) {
     ReadPicture read;
-    const QSize size = reader.size();
-    if (size.isValid() && !fits_budget(size.width(), size.height(), budget)) {
-        read.over_budget = size;
+    const QByteArray format = reader.format();
+    if (const int frames = reader.imageCount(); frames > 1) {
+        read.frames = frames;
         return read;
     }
-    // Eight bytes a pixel: 16-bit pictures decode at that depth.
-    const qint64 limit_mib = budget * 8 / (1024 * 1024) + 1;
-    reader.setAllocationLimit(static_cast<int>(std::min<qint64>(limit_mib, INT_MAX)));
-    // A photograph taken on its side says so in its EXIF orientation: shown upright.
-    reader.setAutoTransform(true);
-    QImage into = target && size.isValid() ? target(size, reader.imageFormat(), reader.format()) : QImage();
+    const QSize size = reader.size();
+    const int weight = budget_weight(reader.imageFormat());
+    if (size.isValid() && !fits_budget(qint64(size.width()) * weight, size.height(), o.budget)) {
+        read.over_budget = size;
+        read.weight = weight;
+        return read;
+    }
+    if (file) {
+        read.damage = damage_of(file, format);
+        if (!read.damage.isEmpty() && !o.take_damaged) return read;
+    }
+    // JPEG and PNG are turned here, by the EXIF orientation of the picture
+    // itself (IFD0): Qt's codecs take one from the thumbnail's IFD too, and
+    // leave a PNG's unturned. Other formats (TIFF's own orientation) Qt turns.
+    int orientation = 0;
+    if (file && (format == "jpeg" || format == "png")) {
+        const Exif exif = read_exif(file);
+        orientation = exif.orientation;
+        read.exif = orientation > 1 ? upright(exif.block) : exif.block;
+        reader.setAutoTransform(false);
+    } else {
+        reader.setAutoTransform(true);
+    }
+    // Four bytes a pixel of the budget, and a MiB besides.
+    reader.setAllocationLimit(int(std::min<qint64>(o.budget * 4 / (1024 * 1024) + 1, INT_MAX)));
+    const bool turns = orientation > 1;
+    QImage into = o.target && size.isValid() && !turns ? o.target(size, reader.imageFormat(), format) : QImage();
     if (into.isNull()) read.image = reader.read();
     else if (reader.read(&into)) read.image = into;
     if (read.image.isNull()) {
         read.error = reader.errorString().toLower();
-    } else if (!fits_budget(read.image.width(), read.image.height(), budget)) {
+        return read;
+    }
+    if (const int decoded = budget_weight(read.image.format());
+        !fits_budget(qint64(read.image.width()) * decoded, read.image.height(), o.budget)) {
         read.over_budget = read.image.size();
+        read.weight = decoded;
         read.image = QImage();
+        return read;
+    }
+    if (turns) {
+        read.image = turned_upright(read.image, orientation);
+        if (read.image.isNull()) read.error = QStringLiteral("not enough memory to turn it upright");
     }
     return read;
 }
 
 }  // namespace
 
-ReadPicture read_within_budget(const QString& path, qint64 budget, const DecodeTarget& target) {
+ReadPicture read_within_budget(const QString& path, const ReadOptions& options) {
     QImageReader reader(path);
-    return read_from(reader, budget, target);
+    QFile file(path);
+    return read_from(reader, file.open(QIODevice::ReadOnly) ? &file : nullptr, options);
 }
 
-ReadPicture read_within_budget(QIODevice* device, qint64 budget, const DecodeTarget& target) {
-    QImageReader reader(device);
-    return read_from(reader, budget, target);
+ReadPicture read_within_budget(const QByteArray& file, const ReadOptions& options) {
+    QBuffer decoded(const_cast<QByteArray*>(&file)), checked(const_cast<QByteArray*>(&file));
+    decoded.open(QIODevice::ReadOnly);
+    checked.open(QIODevice::ReadOnly);
+    QImageReader reader(&decoded);
+    return read_from(reader, &checked, options);
 }
 
 }  // namespace kr32app

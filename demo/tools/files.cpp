@@ -31,18 +31,36 @@ void Form1::Open_Picture() {
     // A file that is no picture changes nothing: a later Undo reloads the
     // picture that was there. Nor does one too large to hold, told from its
     // header before it is decoded.
-    const kr32app::ReadPicture read = kr32app::read_within_budget(*file, pixel_budget);
+    kr32app::ReadPicture read = kr32app::read_within_budget(*file, {pixel_budget, false, {}});
+    const QString named = QStringLiteral("The picture \"%1\"").arg(*file);
     if (read.over_budget.isValid()) {
-        show_message(this, over_budget_text(QStringLiteral("The picture \"%1\"").arg(*file), read.over_budget, pixel_budget),
+        show_message(this, over_budget_text(named, read.over_budget, pixel_budget), kProgramTitle, QMessageBox::Warning);
+        return;
+    }
+    if (read.frames > 1) {
+        show_message(this, QStringLiteral("%1 has %2 frames; the program takes pictures of one frame.")
+                               .arg(named, QString::number(read.frames)),
                      kProgramTitle, QMessageBox::Warning);
         return;
     }
-    if (read.image.isNull()) return;
+    // A damaged file (cut short) is opened only when the user says so, for
+    // what it still holds; Undo then reloads it the same way.
+    const bool damaged = read.refused() && !read.damage.isEmpty() && read.error.isEmpty();
+    if (damaged) {
+        if (!ask_yes_no(this, QStringLiteral("%1 is damaged: it %2.\nOpen what it holds?").arg(named, read.damage),
+                        kProgramTitle))
+            return;
+        read = kr32app::read_within_budget(*file, {pixel_budget, true, {}});
+    }
+    if (read.refused()) return;
     const QString previous = PicFileName;
+    const bool previous_damaged = picture_damaged;
     PicFileName = *file;
+    picture_damaged = damaged;
     Initialize();
     if (!Initialize_Pictures()) {
         PicFileName = previous;
+        picture_damaged = previous_damaged;
         Initialize_Pictures();
     }
 }

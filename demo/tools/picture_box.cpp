@@ -75,8 +75,8 @@ void PictureBox::window_changed(HWND window, int32_t changes, void*) {
 
 void PictureBox::set_synchronous_repaint(bool synchronous) { synchronous_repaint = synchronous; }
 
-bool PictureBox::load_picture(const QString& file) {
-    const kr32app::ReadPicture read = kr32app::read_within_budget(file, kr32app::kDefaultPixelBudget);
+bool PictureBox::load_picture(const QString& file, bool take_damaged) {
+    const kr32app::ReadPicture read = kr32app::read_within_budget(file, {kr32app::kDefaultPixelBudget, take_damaged, {}});
     if (read.image.isNull()) return false;
     set_picture(read.image);
     return true;

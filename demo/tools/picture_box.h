@@ -34,7 +34,8 @@ public:
 
     // The picture: what the box shows under anything drawn on it at run
     // time. Giving, loading or emptying it shows it alone again.
-    bool load_picture(const QString& file);  // false when unreadable; nothing changes then
+    // False when unreadable, or damaged and not to be taken; nothing changes then.
+    bool load_picture(const QString& file, bool take_damaged = false);
     void set_picture(const QImage& picture);
     void empty_picture();
     const QImage& picture() const { return picture_; }

@@ -183,6 +183,8 @@ public:
     std::function<QTime()> clock = [] { return QTime::currentTime(); };
     // The most pixels a picture opened or scaled by an effect may have.
     qint64 pixel_budget = kr32app::kDefaultPixelBudget;
+    // The picture file is damaged and was opened, as asked, for what it holds.
+    bool picture_damaged = false;
 
     // The display scale factor: the screen's logical DPI / 96.
     double scale_factor() const { return scale_; }

@@ -105,7 +105,7 @@ bool Form1::Initialize_Pictures(QString* failed_file) {
     LabStop->set_caption(QString());
     Check1->hide();
     Picture1->move(8, 0);
-    if (!Picture1->load_picture(PicFileName)) return fail(PicFileName);
+    if (!Picture1->load_picture(PicFileName, picture_damaged)) return fail(PicFileName);
     Picture1->show();
     const QString second = folder_ + QStringLiteral("/pic02.bmp");
     if (!Picture2->load_picture(second)) return fail(second);

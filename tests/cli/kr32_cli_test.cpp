@@ -71,6 +71,42 @@ QByteArray bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+bool write_bytes(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// kr32 with `input` on its standard input.
+Result kr32_fed(const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.start(QStringLiteral(KR32_BINARY), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A PNG chunk with its length and CRC.
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+                          crc.data());
+    return chunk + body + crc;
+}
+
 class Kr32 : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -228,6 +264,142 @@ TEST_F(Kr32, PicturesKeepWhatTheyCarry) {
     EXPECT_EQ(read(path("deep-out.png")), source);
 }
 
+namespace {
+
+// A little-endian TIFF block for EXIF, IFD after IFD from offset 8, each
+// followed by its long values, then `tail`. An entry's `to` makes it point
+// at another IFD (by index), or at the tail (kTail).
+struct Tag {
+    uint16_t tag, type;
+    uint32_t count;
+    QByteArray value;
+    int to = -1;
+};
+constexpr int kTail = 1000;
+
+QByteArray tiff_of(const std::vector<std::vector<Tag>>& ifds, const QByteArray& tail = {}, int next_of_first = -1) {
+    std::vector<quint32> at(ifds.size());
+    quint32 end = 8;
+    for (size_t i = 0; i < ifds.size(); ++i) {
+        at[i] = end;
+        end += 2 + 12 * quint32(ifds[i].size()) + 4;
+        for (const Tag& t : ifds[i]) end += t.value.size() > 4 ? quint32(t.value.size() + 1) & ~1u : 0;
+    }
+    QByteArray out("II*\0\x08\0\0\0", 8);
+    auto u16 = [&](quint32 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) { u16(v & 0xFFFF), u16(v >> 16); };
+    for (size_t i = 0; i < ifds.size(); ++i) {
+        QByteArray data;
+        const quint32 data_at = at[i] + 2 + 12 * quint32(ifds[i].size()) + 4;
+        u16(quint32(ifds[i].size()));
+        for (const Tag& t : ifds[i]) {
+            u16(t.tag), u16(t.type), u32(t.count);
+            if (t.to >= 0) {
+                u32(t.to == kTail ? end : at[size_t(t.to)]);
+            } else if (t.value.size() <= 4) {
+                out.append(t.value.leftJustified(4, '\0'));
+            } else {
+                u32(data_at + quint32(data.size()));
+                data.append(t.value);
+                if (data.size() % 2) data.append('\0');
+            }
+        }
+        u32(i == 0 && next_of_first >= 0 ? at[size_t(next_of_first)] : 0);
+        out.append(data);
+    }
+    return out + tail;
+}
+
+QByteArray short_value(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+
+// A JPEG with APP1 segments (each "Exif\0\0" + TIFF, or XMP) after its start.
+QByteArray jpeg_with(const QByteArray& jpeg, const std::vector<QByteArray>& app1) {
+    QByteArray segments;
+    for (const QByteArray& payload : app1)
+        segments.append("\xFF\xE1", 2).append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+// The orientation a written file's EXIF gives its IFD0 (a little-endian
+// SHORT entry), or 0 when it has none.
+int orientation_in(const QByteArray& file) {
+    const qsizetype at = file.indexOf(QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8));
+    return at < 0 ? 0 : uint8_t(file[at + 8]) | uint8_t(file[at + 9]) << 8;
+}
+
+}  // namespace
+
+TEST_F(Kr32, ExifKeepsTheCamerasWordsButNoCopyOfTheOldPixels) {
+    // IFD0 (the camera's make, the EXIF and GPS IFDs), an EXIF IFD with a
+    // maker note holding a preview, and a thumbnail (IFD1) of the old pixels.
+    const QByteArray tiff = tiff_of(
+        {
+            {{0x010F, 2, 9, "KR32TEST\0"}, {0x8769, 4, 1, {}, 2}, {0x8825, 4, 1, {}, 3}},
+            {{0x0103, 3, 1, short_value(6)}, {0x0201, 4, 1, {}, kTail}, {0x0202, 4, 1, QByteArray("\x20\0\0\0", 4)}},
+            {{0x9003, 2, 20, "2026:12:18 10:00:00\0"}, {0x927C, 7, 24, "MAKERNOTE PREVIEW PIXELS"}},
+            {{0x0001, 2, 2, "N\0"}, {0x0002, 5, 3, QByteArray("\x37\0\0\0\x01\0\0\0\x05\0\0\0\x01\0\0\0\x0B\0\0\0\x01\0\0\0", 24)}},
+        },
+        QByteArray("\xFF\xD8THUMBNAIL OF THE FACE\xFF\xD9"), 1);
+    const QImage source = random_picture(30, 20, 4);
+    ASSERT_TRUE(write_bytes(path("camera.jpg"), jpeg_with(encoded(source, "jpeg"), {QByteArray("Exif\0\0", 6) + tiff})));
+    QByteArray png = encoded(source, "png");
+    png.insert(png.indexOf("IDAT") - 4, png_chunk("eXIf", tiff));
+    ASSERT_TRUE(write_bytes(path("camera.png"), png));
+    for (const QString& in : {path("camera.jpg"), path("camera.png")})
+        for (const char* out : {"out.jpg", "out.png"}) {
+            SCOPED_TRACE((in + " to " + out).toStdString());
+            const Result r = kr32({"apply", "mosaic", in, "-o", path(out)});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            const QByteArray written = bytes(path(out));
+            EXPECT_TRUE(written.contains("KR32TEST"));
+            EXPECT_TRUE(written.contains("2026:12:18 10:00:00"));
+            EXPECT_TRUE(written.contains(QByteArray("\x37\0\0\0\x01\0\0\0\x05\0\0\0", 12))) << "the GPS position";
+            EXPECT_FALSE(written.contains("THUMBNAIL OF THE FACE"));
+            EXPECT_FALSE(written.contains("MAKERNOTE PREVIEW PIXELS"));
+        }
+}
+
+TEST_F(Kr32, APictureIsTurnedByItsOwnOrientationAndWrittenAsItStands) {
+    // Lossless pictures of 30 x 20; each carries an EXIF block.
+    const QImage source = random_picture(30, 20, 5);
+    const QTransform quarter = QTransform().rotate(90);
+    auto exif = [](int main, int thumbnail) {
+        std::vector<std::vector<Tag>> ifds{{{0x010F, 2, 9, "KR32TEST\0"}}};
+        if (main) ifds[0].push_back({0x0112, 3, 1, short_value(quint16(main))});
+        if (thumbnail) ifds.push_back({{0x0112, 3, 1, short_value(quint16(thumbnail))}});
+        return tiff_of(ifds, {}, thumbnail ? 1 : -1);
+    };
+    struct Case {
+        const char* what;
+        int main, thumbnail;
+        QImage shown;  // the picture as read
+    } cases[] = {
+        {"turned a quarter", 6, 0, source.transformed(quarter)},
+        {"mirrored", 2, 0, source.mirrored(true, false)},
+        {"flipped and turned", 5, 0, source.mirrored(false, true).transformed(quarter)},
+        {"an orientation only in the thumbnail's IFD", 0, 6, source},
+        {"half round, the thumbnail a quarter", 3, 6, source.mirrored(true, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray png = encoded(source, "png");
+        png.insert(png.indexOf("IDAT") - 4, png_chunk("eXIf", exif(c.main, c.thumbnail)));
+        ASSERT_TRUE(write_bytes(path("in.png"), png));
+        const Result r = kr32({"apply", "contrast", "--num", "100", path("in.png"), "-o", path("out.png")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(read(path("out.png")), c.shown.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(orientation_in(bytes(path("out.png"))), c.main ? 1 : 0) << "as the written pixels stand";
+    }
+    // A JPEG whose first APP1 segment is XMP, the EXIF after it.
+    const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>");
+    ASSERT_TRUE(write_bytes(path("xmp.jpg"),
+                            jpeg_with(encoded(source, "jpeg"), {xmp, QByteArray("Exif\0\0", 6) + exif(6, 0)})));
+    const Result r = kr32({"apply", "contrast", "--num", "100", path("xmp.jpg"), "-o", path("xmp-out.jpg")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(path("xmp-out.jpg")).size(), QSize(20, 30));
+    EXPECT_EQ(orientation_in(bytes(path("xmp-out.jpg"))), 1);
+}
+
 TEST_F(Kr32, TransparencyGoesWithThePixels) {
     // Alpha rising across the columns: a colour effect leaves each pixel's,
     // a flip and a random scatter move it as they move the colours.
@@ -280,6 +452,130 @@ TEST_F(Kr32, AnAnimationIsRefusedNotCutToItsFirstFrame) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "kr32: \"" + path("two.gif") + "\" has 2 frames; kr32 takes pictures of one frame\n");
     EXPECT_FALSE(QFile::exists(path("out.png")));
+    // The same through standard input.
+    QProcess p;
+    p.start(QStringLiteral(KR32_BINARY), {"apply", "invert", "-", "-o", path("out.png")});
+    p.write(gif);
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              "kr32: standard input's picture has 2 frames; kr32 takes pictures of one frame\n");
+    EXPECT_FALSE(QFile::exists(path("out.png")));
+}
+
+
+TEST_F(Kr32, DamagedPicturesAreRefusedUnlessAskedAndWholeOnesAreNot) {
+    const QImage source = random_picture(64, 48, 9);
+    const QByteArray gif = QByteArray::fromHex("474946383961010001008000000000" "00ffffff"
+                                               "21f904000a0000002c0000000001000100000202440100" "3b");
+    struct Kind {
+        const char* name;
+        const char* suffix;
+        QByteArray whole;
+        bool partly_readable;  // Qt reads what a cut file holds
+    };
+    std::vector<Kind> kinds = {
+        {"JPEG", "jpg", encoded(source, "jpeg"), true},
+        {"progressive JPEG", "jpg", encoded(source, "jpeg", true), false},
+        {"PNG", "png", encoded(source, "png"), false},
+        {"BMP", "bmp", encoded(source, "bmp"), true},
+        {"GIF", "gif", gif, false},
+    };
+    if (QImageWriter::supportedImageFormats().contains("webp"))
+        kinds.push_back({"WebP", "webp", encoded(source, "webp"), false});
+    // Whole files, and a JPEG with data after its end (as a motion photo
+    // carries its video), are read without a word.
+    QByteArray trailer = kinds[0].whole + QByteArray(100000, '\xFF') + QByteArray("\xFF\xD9\xFF\xD8 not a picture");
+    kinds.push_back({"JPEG with a trailer", "jpg", trailer, true});
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_FALSE(k.whole.isEmpty());
+        const QString whole = path(QStringLiteral("whole.%1").arg(k.suffix));
+        ASSERT_TRUE(write_bytes(whole, k.whole));
+        const Result r = kr32({"apply", "invert", whole, "-o", path("out.png")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), "");
+    }
+    // Cut short anywhere: refused in one line, before decoding.
+    for (const Kind& k : kinds) {
+        if (QByteArray(k.name).contains("trailer")) continue;
+        const qsizetype n = k.whole.size();
+        for (qsizetype kept : {n * 3 / 10, n * 6 / 10, n * 9 / 10, n - 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 cut to %2 of %3 bytes").arg(k.name).arg(kept).arg(n).toStdString());
+            const QString cut = path(QStringLiteral("cut.%1").arg(k.suffix));
+            ASSERT_TRUE(write_bytes(cut, k.whole.left(kept)));
+            Result r = kr32({"apply", "invert", cut, "-o", path("out.png")});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.toStdString(), ("kr32: \"" + cut +
+                                            "\" is damaged: it ends before its picture data does (--read-damaged "
+                                            "reads what it holds)\n")
+                                               .toStdString());
+            if (!k.partly_readable || kept < n * 6 / 10) continue;
+            r = kr32({"apply", "invert", "--read-damaged", cut, "-o", path("out.png")});
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(r.err.toStdString(),
+                      ("kr32: note: \"" + cut + "\" is damaged: it ends before its picture data does; what it holds was read\n")
+                          .toStdString());
+            EXPECT_EQ(QImage(path("out.png")).size(), source.size());
+        }
+    }
+    // A bitmap of 125 bytes whose header promises 16000 x 16000 pixels.
+    QByteArray bomb = encoded(QImage(4, 4, QImage::Format_RGB32), "bmp").left(125);
+    qToLittleEndian<qint32>(16000, bomb.data() + 18);
+    qToLittleEndian<qint32>(16000, bomb.data() + 22);
+    ASSERT_TRUE(write_bytes(path("bomb.bmp"), bomb));
+    const Result r = kr32({"apply", "invert", path("bomb.bmp"), "-o", path("out.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("is damaged")) << r.err.toStdString();
+}
+
+TEST_F(Kr32, StandardInputIsBoundedByTheBudgetBeforeItIsHeld) {
+    // A PNG whose header says 20000 x 20000, then far more than its head
+    // (as a stream that never ends would be).
+    QByteArray huge = encoded(random_picture(8, 8, 1), "png");
+    const qsizetype ihdr = huge.indexOf("IHDR");
+    ASSERT_GT(ihdr, 0);
+    QByteArray header = huge.mid(ihdr + 4, 13);
+    qToBigEndian<quint32>(20000, header.data());
+    qToBigEndian<quint32>(20000, header.data() + 4);
+    huge = huge.left(ihdr - 4) + png_chunk("IHDR", header) + huge.mid(ihdr + 17 + 4) + QByteArray(3 << 20, '\0');
+    // A 10 x 10 bitmap followed by 20 MiB more than it can hold.
+    const QByteArray small = encoded(random_picture(10, 10, 2), "bmp") + QByteArray(20 << 20, '\0');
+    struct Case {
+        const char* what;
+        QByteArray input;
+        QString message;
+    } cases[] = {
+        {"a header over the budget", huge,
+         "kr32: standard input's picture is 20000 x 20000 pixels, more than kr32 takes (268435456 pixels; "
+         "--max-pixels N allows more)\n"},
+        {"no picture at all", QByteArray(2 << 20, 'x'), "kr32: standard input is not a picture kr32 can read\n"},
+        {"more than its picture can take", small,
+         "kr32: standard input holds more than its picture can take (16777616 bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = kr32_fed({"apply", "invert", "-", "-o", path("out.png")}, c.input);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(), c.message.toStdString());
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+    }
+}
+
+TEST_F(Kr32, PicturesOfMoreThanEightBitsCountTwiceAgainstTheBudget) {
+    const QImage source = random_picture(100, 100, 3);
+    ASSERT_TRUE(source.convertToFormat(QImage::Format_RGBX64).save(path("deep.png")));
+    ASSERT_TRUE(source.save(path("flat.png")));
+    Result r = kr32({"apply", "invert", "--max-pixels", "15000", path("flat.png"), "-o", path("out.png")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = kr32({"apply", "invert", "--max-pixels", "15000", path("deep.png"), "-o", path("out.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              ("kr32: \"" + path("deep.png") +
+               "\" is 100 x 100 pixels of more than 8 bits a channel, each counted as 2, more than kr32 takes (15000 "
+               "pixels; --max-pixels N allows more)\n")
+                  .toStdString());
 }
 
 TEST_F(Kr32, QualityVersionAndAnEffectsOwnHelp) {
@@ -519,7 +815,7 @@ TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
         {{"apply", "blur", path("notes.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.png") + "\""},
         {{"apply", "blur", path("wide.png"), "-o", path("o.png")}, 1,
          "is 65536 x 1 pixels; pictures are limited to 65535 x 65535"},
-        {{"apply", "blur", path("cut.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("cut.png") + "\""},
+        {{"apply", "blur", path("cut.png"), "-o", path("o.png")}, 1, "kr32: \"" + path("cut.png") + "\" is damaged"},
         {{"apply", "invert", path("bomb.jpg"), "-o", path("o.png")}, 1,
          "is 65500 x 65500 pixels, more than kr32 takes (268435456 pixels; --max-pixels N allows more)"},
         {{"apply", "rotframe", path("long.png"), "-o", path("o.png")}, 1, "kr32: the result is 65535 x 65535 pixels"},

@@ -143,6 +143,46 @@ private slots:
         QCOMPARE(form->Picture1->picture(), test_picture());
     }
 
+    void aDamagedPictureOpensOnlyWhenTheUserSaysSo() {
+        auto form = quiet_form(folder_, opened_);
+        QVERIFY(form);
+        QTemporaryDir dir;
+        // A bitmap cut short: its rows stop two thirds of the way.
+        const QImage whole = test_second_picture().scaled(30, 20).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(whole.save(dir.filePath("whole.bmp")));
+        const QByteArray bytes = contents(dir.filePath("whole.bmp"));
+        QFile cut(dir.filePath("cut.bmp"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() * 2 / 3));
+        cut.close();
+        const QString path = form->PicFileName;
+        const QString question = QStringLiteral("The picture \"%1\" is damaged: it ends before its picture data does.\n"
+                                                "Open what it holds?")
+                                     .arg(dir.filePath("cut.bmp"));
+        {
+            MessageBoxAnswerer no(QMessageBox::No);
+            FileDialogAnswerer choose(dir.filePath("cut.bmp"));
+            form->mnuF[0]->trigger();
+            QCOMPARE(no.seen().size(), size_t(1));
+            QCOMPARE(no.seen()[0].text, question);
+        }
+        QCOMPARE(form->PicFileName, path);
+        QCOMPARE(form->Picture1->picture(), test_picture());
+        {
+            MessageBoxAnswerer yes(QMessageBox::Yes);
+            FileDialogAnswerer choose(dir.filePath("cut.bmp"));
+            form->mnuF[0]->trigger();
+            QCOMPARE(yes.seen().size(), size_t(1));
+        }
+        QCOMPARE(form->PicFileName, dir.filePath("cut.bmp"));
+        QCOMPARE(form->Picture1->picture().size(), QSize(30, 20));
+        // A bitmap's rows go from the bottom up: its lower rows were read.
+        QCOMPARE(form->Picture1->picture().copy(0, 19, 30, 1), whole.copy(0, 19, 30, 1));
+        form->Command2_Click();  // Undo reloads it the same way
+        QCOMPARE(form->PicFileName, dir.filePath("cut.bmp"));
+        QCOMPARE(form->Picture1->picture().size(), QSize(30, 20));
+    }
+
     void savingWritesWhatThePictureShows() {
         auto form = quiet_form(folder_, opened_);
         QVERIFY(form);
