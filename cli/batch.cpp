@@ -93,7 +93,14 @@ void effect_stage(InFlight& p, const EffectRun& run) {
         return;
     }
     if (!p.job->frames.isEmpty()) {
-        // Each frame of an animation as a numbered picture.
+        // An animation's frames as numbered pictures: at most max_frames of
+        // them, evenly spaced, the last always. Frame n is written where
+        // (n + 1) * kept / total steps up: `kept` frames in all.
+        const int total = count_frames(own, *p.picture.surface, p.picture.size, p.error);
+        const int kept = std::min(total, p.job->max_frames);
+        own.wants_frame = [total, kept](int n) {
+            return total > 0 && qint64(n + 1) * kept / total != qint64(n) * kept / total;
+        };
         const QString base = QDir(p.job->frames).filePath(QFileInfo(p.job->input).completeBaseName());
         auto count = std::make_shared<int>(0);
         QString* error = &p.error;

@@ -9,9 +9,14 @@
 
 namespace kr32cli {
 
+// The most frames of an animation written unless said: an animation draws
+// about as many frames as its picture is wide or high.
+inline constexpr int kDefaultMaxFrames = 250, kMostFrames = 65536;
+
 struct Job {
     QString input, output;
     QString frames;    // a folder for an animation's frames, or empty
+    int max_frames = kDefaultMaxFrames;  // of which at most so many, evenly spaced
     int quality = -1;  // a lossy format's quality, 0..100; -1: the codec's
     QString format;    // the format written (a suffix), or empty: the output's suffix
     bool take_damaged = false;  // a damaged picture is read for what it holds, with a note

@@ -65,9 +65,15 @@ const char* kApplyHelp =
     "  -o, --output OUT   the result file, or folder for several pictures\n"
     "  --with FILE        the second picture of blend, mix, tiles, texture and fills\n"
     "  --frames DIR       an animation's frames, as numbered PNG files\n"
+    "  --max-frames N     of an animation's frames, at most N, evenly spaced and\n"
+    "                     the last always (default 250; 1 to 65536)\n"
     "  -j, --jobs N       pictures worked on at once, 1 to 256 (default: every core)\n"
-    "  --max-pixels N     the most pixels a picture or a result may have\n"
-    "                     (default 268435456, a GiB at four bytes a pixel)\n"
+    "  --max-pixels N     the most pixels a picture or a result may have, told from\n"
+    "                     its header before it is decoded (default 268435456: a GiB\n"
+    "                     at four bytes a pixel); a pixel of 16 bits a channel\n"
+    "                     counts twice, as it decodes at eight bytes. A worker\n"
+    "                     holds about three copies of its largest picture, and\n"
+    "                     standard input at most four bytes a pixel of it\n"
     "  --quality N        a lossy format's quality, 0 to 100 (JPEG's default: 75);\n"
     "                     for PNG the speed of compression, 0 the smallest file,\n"
     "                     100 none (default: 50)\n"
@@ -254,6 +260,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString output, with, frames;
     int jobs = default_jobs();
     bool quiet = false, in_place = false, take_damaged = false;
+    int max_frames = kDefaultMaxFrames;
     int quality = -1;
     QString format;
     QStringList inputs;
@@ -273,6 +280,11 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             if (!next(with)) return usage_error(err, QStringLiteral("--with needs a picture"));
         } else if (a == "--frames") {
             if (!next(frames)) return usage_error(err, QStringLiteral("--frames needs a folder"));
+        } else if (a == "--max-frames") {
+            bool number = false;
+            if (next(v)) max_frames = v.toInt(&number);
+            if (!number || max_frames < 1 || max_frames > kMostFrames)
+                return usage_error(err, QStringLiteral("--max-frames needs a number of frames, 1 to %1").arg(kMostFrames));
         } else if (a == "-j" || a == "--jobs") {
             if (!next(v) || !parse_jobs(v, jobs))
                 return usage_error(err, QStringLiteral("%1 needs a number of pictures at once, 1 to %2").arg(a).arg(kMostJobs));
@@ -298,7 +310,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
-                std::vector<QString> names{"output", "with",   "frames",   "jobs",    "max-pixels",
+                std::vector<QString> names{"output",  "with",   "frames",   "max-frames",   "jobs", "max-pixels",
                                            "quality", "format", "in-place", "read-damaged", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
@@ -367,12 +379,12 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             names.insert(name);
             if (!writable_format(name))
                 return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\"").arg(name));
-            batch.push_back({in, QDir(output).filePath(name), frames, quality, format, take_damaged});
+            batch.push_back({in, QDir(output).filePath(name), frames, max_frames, quality, format, take_damaged});
         }
     } else {
         if (format.isEmpty() && !writable_format(output))
             return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
-        batch.push_back({inputs.front(), output, frames, quality, format, take_damaged});
+        batch.push_back({inputs.front(), output, frames, max_frames, quality, format, take_damaged});
     }
     if (!in_place) {
         // A result written over a picture read (-o naming the pictures' own
@@ -524,7 +536,7 @@ QString bash_completion() {
                "%2"
                "        esac\n"
                "        if [[ $cur == -* ]]; then\n"
-               "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --jobs --max-pixels --quality "
+               "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --max-frames --jobs --max-pixels --quality "
                "--format --in-place --read-damaged --quiet --help\" -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"

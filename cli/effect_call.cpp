@@ -191,6 +191,24 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
     return result;
 }
 
+int count_frames(const EffectRun& run, const MemorySurface& picture, QSize size, QString& error) {
+    auto copy = std::make_unique<MemorySurface>(size.width(), size.height());
+    if (!copy->ok()) {
+        error = short_of_memory(size.width(), size.height());
+        return 0;
+    }
+    BitBlt(copy->dc(), 0, 0, size.width(), size.height(), picture.dc(), 0, 0, SRCCOPY);
+    EffectRun counting = run;
+    int frames = 0;
+    counting.frame = [](const QImage&) {};
+    counting.wants_frame = [&frames](int) {
+        ++frames;
+        return false;
+    };
+    run_effect(counting, std::move(copy), size, error);
+    return frames;
+}
+
 QImage EffectResult::to_image(QString& error) const {
     if (!image.isNull() || !surface) return image;
     QImage out = kr32app::read_surface(surface->dc(), 0, 0, size.width(), size.height());

@@ -42,6 +42,11 @@ struct EffectResult {
 EffectResult run_effect(const EffectRun& run, std::unique_ptr<kr32app::MemorySurface> picture, QSize size,
                         QString& error);
 
+// How many frames the animation of `run` draws on the picture held on
+// `picture` (its top-left `size`): the effect run on a copy, no frame read.
+// 0, with `error` said, when memory is short.
+int count_frames(const EffectRun& run, const kr32app::MemorySurface& picture, QSize size, QString& error);
+
 // The picture the effect leaves (for KR2TrsptRgn, with what its region
 // leaves out transparent); a null image, with `error` said, on failure or
 // when the result would have more than run.max_pixels pixels.

@@ -725,6 +725,18 @@ TEST_F(Kr32, AnAnimationWritesItsFinalPictureAndEveryFrame) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(read(path("out.png")), read(in)) << "a slide ends with the whole picture";
     EXPECT_EQ(QDir(path("frames")).entryList({"in-*.png"}).size(), 25) << "one before each of its W + 1 frames";
+    // At most five of them: evenly spaced, the last always.
+    const Result five = kr32({"apply", "wipe", "--num", "2", "--speed", "1", in, "-o", path("out.png"), "--frames",
+                              path("five"), "--max-frames", "5"});
+    ASSERT_EQ(five.code, 0) << five.err.toStdString();
+    const QStringList written = QDir(path("five")).entryList({"in-*.png"});
+    ASSERT_EQ(written.size(), 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(read(QDir(path("five")).filePath(written[k])),
+                  read(path(QStringLiteral("frames/in-%1.png").arg(5 * (k + 1), 4, 10, QLatin1Char('0')))))
+            << k;
+    EXPECT_EQ(kr32({"apply", "wipe", in, "-o", path("o.png"), "--frames", path("f"), "--max-frames", "0"}).err,
+              "kr32: --max-frames needs a number of frames, 1 to 65536\n");
 }
 
 TEST_F(Kr32, GalleryShowsTheOriginalAndAVisibleChangeForEveryEffect) {
