@@ -1,8 +1,6 @@
 // kr32demo: one copy per user at a time; a second start brings the running
 // copy's window forward and ends.
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include "form1.h"
 #include "single_copy.h"
@@ -10,9 +8,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kr32demo"));
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    kr32demo::SingleCopy copy(runtime);
+    kr32demo::SingleCopy copy(kr32demo::SingleCopy::folder_of_the_user());
     if (!copy.claim()) {
         copy.ask_running_copy_to_come_forward();
         return 0;
