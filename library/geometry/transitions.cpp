@@ -112,12 +112,16 @@ void animate(HDC dest, int32_t first, int32_t last, int64_t wait, Where where, D
 // (the stretched copy's column X holds column X / k; squeezing k·i columns
 // into i puts k equal columns on each). Frames are made in a private strip
 // covering what the destination can show and copied in one block; a frame
-// equal to the one before is not drawn again.
+// equal to the one before is not drawn again. These frames have no pause
+// between them and each covers the whole strip: as animate() does, when
+// there are more than the destination is wide or high, an evenly spaced
+// choice of that many is drawn, the last always.
 void squeeze_frames(HDC dest, const Copy& copy, int32_t num, int64_t k) {
     const int32_t w = copy.w, h = copy.h;
     const Rect box = writable_rect(dest);
     const int32_t fw = std::min(w, box.right), fh = std::min(h, box.bottom);
     if (fw <= 0 || fh <= 0) return;
+    const int64_t most = std::max<int64_t>({box.width(), box.height(), 1});
     ScratchSurface strip(dest, fw, fh);
     SurfaceView c(copy.dc());
     if (!c.usable()) return;
@@ -125,6 +129,7 @@ void squeeze_frames(HDC dest, const Copy& copy, int32_t num, int64_t k) {
     const int32_t beyond = copy.held_width(), rows = std::min(fh, copy.held_height());
     std::vector<int32_t> column(static_cast<size_t>(fw)), shown(static_cast<size_t>(fw), -1);
     for (int32_t i = 0; i < w; ++i) {
+        if (w > most && i * most / w == (i + 1) * most / w) continue;  // not chosen
         for (int32_t x = 0; x < fw; ++x) {
             int64_t from;
             if (num == 7) from = x < i ? x : i + (x - i) / k;

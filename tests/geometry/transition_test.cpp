@@ -230,4 +230,22 @@ TEST(Transitions, AStatedSizeFarBeyondTheDestinationDrawsFramesByTheDestination)
             DestroyHostWindow(window);
         }
     }
+    // The squeezes of Spin (no pause, a frame a drawing): their last frame
+    // shows the block's first columns as they are.
+    for (int32_t num : {7, 8}) {
+        HWND window = CreateHostWindow(0, 0, 30, 10);
+        HDC dc = GetDC(window);
+        int changes = 0;
+        SetWindowChangeListener([](HWND, int32_t what, void* n) { *static_cast<int*>(n) += what == WINDOW_CHANGED_PIXELS; },
+                                &changes);
+        KR2Spin(dc, src.dc(), W, H, num, 20);
+        SetWindowChangeListener(nullptr, nullptr);
+        std::vector<uint32_t> got;
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 30; ++x) got.push_back(GetPixel(dc, x, y));
+        EXPECT_EQ(got, src.pixels()) << num;
+        EXPECT_LE(changes, 30) << num;
+        ReleaseDC(window, dc);
+        DestroyHostWindow(window);
+    }
 }
