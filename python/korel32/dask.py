@@ -15,11 +15,14 @@ file system). Pillow reads and writes the pictures.
 from __future__ import annotations
 
 import os
+import threading
+import warnings
 
 import korel32
 
 
-def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None, **options) -> list:
+def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None, read_damaged: bool = False,
+                **options) -> list:
     """Runs `effect` on each picture file on the cluster of `client`, and
     writes each result into `out_dir` under the picture's own file name (so
     in its format). Returns the written paths, in the order of `files`.
@@ -27,6 +30,9 @@ def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None,
     seed: when given, each picture's generator is set to it first, so a
     random effect gives the same result on any worker, as korel32.seed(seed)
     before the same call would locally.
+    read_damaged: a damaged picture (a file cut short) is refused with a
+    ValueError naming it, unless this is true: then what it holds is read,
+    and a warning names it here.
     options: the effect's, checked here before anything is sent.
     """
     files = [os.fspath(f) for f in files]
@@ -44,16 +50,50 @@ def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None,
     os.makedirs(out_dir, exist_ok=True)
     targets = [os.path.join(out_dir, n) for n in names]
     futures = client.map(_apply_file, files, targets, effect=effect_info.export, seed=seed, options=options,
-                         pure=False)
-    return client.gather(futures)
+                         read_damaged=bool(read_damaged), pure=False)
+    written = []
+    for target, note in client.gather(futures):
+        if note:
+            warnings.warn(note, stacklevel=2)
+        written.append(target)
+    return written
 
 
-def _apply_file(source: str, target: str, *, effect: str, seed, options: dict) -> str:
-    """On a worker: one picture read, changed and written."""
+# Pillow reads what a damaged file holds only while its module-wide switch
+# is on: it is turned on for one load at a time.
+_damaged_reads = threading.Lock()
+
+
+def _load(image, source: str, read_damaged: bool):
+    """Loads the picture; a damaged one raises a ValueError naming the file,
+    or is read for what it holds: then the note says so."""
+    from PIL import ImageFile
+
+    try:
+        image.load()
+        return None
+    except OSError as error:
+        if "truncated" not in str(error):
+            raise OSError(f'cannot read "{source}": {error}') from error
+        if not read_damaged:
+            raise ValueError(f'"{source}" is damaged: it ends before its picture data does '
+                             f'(read_damaged=True reads what it holds)') from None
+    with _damaged_reads:
+        ImageFile.LOAD_TRUNCATED_IMAGES = True
+        try:
+            image.load()
+        finally:
+            ImageFile.LOAD_TRUNCATED_IMAGES = False
+    return f'"{source}" is damaged: it ends before its picture data does; what it holds was read'
+
+
+def _apply_file(source: str, target: str, *, effect: str, seed, options: dict, read_damaged: bool = False):
+    """On a worker: one picture read, changed and written; the written path,
+    and a note for a damaged picture read."""
     from PIL import Image
 
     with Image.open(source) as image:
-        image.load()
+        note = _load(image, source, read_damaged)
         if seed is not None:
             korel32.seed(seed)
         result = korel32.apply(effect, image, **options)
@@ -61,4 +101,4 @@ def _apply_file(source: str, target: str, *, effect: str, seed, options: dict) -
     if result.mode == "RGBA" and os.path.splitext(target)[1].lower() in (".jpg", ".jpeg"):
         result = result.convert("RGB")  # JPEG holds no alpha
     result.save(target)
-    return target
+    return target, note

@@ -51,3 +51,17 @@ def test_bad_batches_are_refused_before_anything_is_sent(client, tmp_path):
         korel32.dask.apply_files(client, "blur", [], tmp_path, num=99)
     with pytest.raises(ValueError, match="same file: a.png"):
         korel32.dask.apply_files(client, "blur", [tmp_path / "x" / "a.png", tmp_path / "y" / "a.png"], tmp_path)
+
+
+def test_a_damaged_picture_is_refused_by_name_unless_taken(client, tmp_path):
+    whole, cut = tmp_path / "whole.jpg", tmp_path / "cut.jpg"
+    Image.fromarray(noise(60, 80, 3, seed=5)).save(whole)
+    data = whole.read_bytes()
+    cut.write_bytes(data[: len(data) * 2 // 3])
+    with pytest.raises(ValueError, match=f'"{cut}" is damaged'):
+        korel32.dask.apply_files(client, "invert", [whole, cut], tmp_path / "out")
+    with pytest.warns(UserWarning, match=f'"{cut}" is damaged: .*what it holds was read'):
+        written = korel32.dask.apply_files(client, "invert", [whole, cut], tmp_path / "taken", read_damaged=True)
+    assert [os.path.basename(w) for w in written] == ["whole.jpg", "cut.jpg"]
+    with Image.open(written[1]) as got:
+        assert got.size == (80, 60)
