@@ -77,30 +77,42 @@ struct Entry {
 };
 using Ifd = std::vector<Entry>;
 
+// What the block made anew may take: a JPEG's APP1 segment holds 65533
+// bytes with "Exif\0\0". Entries beyond it (many pointing at one long
+// value, say, which would copy it again and again) are left out.
+constexpr qint64 kMostTiff = 65533 - kTiffStart;
+
 // Reads the IFD at `at` (from the TIFF header) into `ifds`; its index, or
 // -1 when it cannot be read. Only the IFDs kept are followed, each from the
-// one kind above it, so no chain of pointers loops.
-int read_ifd(const Tiff& t, qint64 at, IfdKind kind, std::vector<Ifd>& ifds) {
+// one kind above it, so no chain of pointers loops. `size` counts what the
+// block made anew takes.
+int read_ifd(const Tiff& t, qint64 at, IfdKind kind, std::vector<Ifd>& ifds, qint64& size) {
     if (!t.has(at, 2)) return -1;
     const qint64 n = t.u16(qsizetype(at));
-    if (!t.has(at + 2, n * 12)) return -1;
+    if (!t.has(at + 2, n * 12) || size + 6 > kMostTiff) return -1;
+    size += 6;  // the count and the next IFD's offset
     const int index = int(ifds.size());
     ifds.emplace_back();
     for (qint64 k = 0; k < n; ++k) {
         const qsizetype e = qsizetype(at + 2 + k * 12);
         Entry entry{uint16_t(t.u16(e)), uint16_t(t.u16(e + 2)), t.u32(e + 4), {}};
-        const qint64 size = type_size(entry.type) * qint64(entry.count);
+        const qint64 bytes = type_size(entry.type) * qint64(entry.count);
         if (left_out(kind, entry.tag) || type_size(entry.type) == 0) continue;
+        const qint64 takes = 12 + (bytes > 4 ? (bytes + 1) & ~qint64{1} : 0);
+        if (size + takes > kMostTiff) continue;
         if (const auto child = pointed_to(kind, entry.tag)) {
-            if (entry.count != 1 || size != 4) continue;
-            entry.child = read_ifd(t, t.u32(e + 8), *child, ifds);
-            if (entry.child < 0) continue;
-        } else if (size <= 4) {
-            entry.value = t.bytes.mid(e + 8, 4);
+            if (entry.count != 1 || bytes != 4) continue;
+            size += takes;
+            entry.child = read_ifd(t, t.u32(e + 8), *child, ifds, size);
+            if (entry.child < 0) {
+                size -= takes;
+                continue;
+            }
         } else {
-            const qint64 from = t.u32(e + 8);
-            if (!t.has(from, size)) continue;
-            entry.value = t.bytes.mid(qsizetype(from), qsizetype(size));
+            const qint64 from = bytes <= 4 ? e + 8 : t.u32(e + 8);
+            if (bytes > 4 && !t.has(from, bytes)) continue;
+            entry.value = t.bytes.mid(qsizetype(from), qsizetype(bytes <= 4 ? 4 : bytes));
+            size += takes;
         }
         ifds[size_t(index)].push_back(std::move(entry));
     }
@@ -163,7 +175,8 @@ Exif rebuilt(QByteArray block) {
     const Tiff in{tiff, order == "MM"};
     if (in.u16(2) != 42) return {};
     std::vector<Ifd> ifds;
-    if (read_ifd(in, in.u32(4), IfdKind::Main, ifds) != 0) return {};
+    qint64 size = 8;  // the header
+    if (read_ifd(in, in.u32(4), IfdKind::Main, ifds, size) != 0) return {};
     Exif exif;
     exif.block = kExifHeader + write_tiff(ifds, in.big_endian);
     Tiff out{exif.block, in.big_endian};

@@ -357,6 +357,19 @@ TEST_F(Kr32, ExifKeepsTheCamerasWordsButNoCopyOfTheOldPixels) {
             EXPECT_FALSE(written.contains("THUMBNAIL OF THE FACE"));
             EXPECT_FALSE(written.contains("MAKERNOTE PREVIEW PIXELS"));
         }
+    // 4000 entries that all name one value of 60,000 bytes: the block made
+    // anew holds what a JPEG's EXIF segment can, not 4000 copies.
+    std::vector<Tag> many;
+    for (int k = 0; k < 4000; ++k) many.push_back({uint16_t(0x9000 + k), 7, 60000, {}, kTail});
+    ASSERT_TRUE(write_bytes(path("many.png"), [&] {
+        QByteArray p = encoded(source, "png");
+        p.insert(p.indexOf("IDAT") - 4, png_chunk("eXIf", tiff_of({many}, QByteArray(60000, 'v'))));
+        return p;
+    }()));
+    const Result r = kr32({"apply", "invert", path("many.png"), "-o", path("many-out.jpg")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_LT(QFileInfo(path("many-out.jpg")).size(), 80000);
+    EXPECT_TRUE(bytes(path("many-out.jpg")).contains(QByteArray(1000, 'v'))) << "what fits is kept";
 }
 
 TEST_F(Kr32, APictureIsTurnedByItsOwnOrientationAndWrittenAsItStands) {
