@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -55,10 +56,9 @@ QImage transparent_region(const QImage& picture, COLORREF colour, int num, QStri
     ShowHostWindow(window, 0);
     const HDC dc = GetDC(window);
     QImage out;
-    if (kr32app::draw_on_surface(dc, 0, 0, picture)) {
-        KR2TrsptRgn(window, w, h, colour, num);
+    if (kr32app::draw_on_surface(dc, 0, 0, picture) &&
+        kr32app::had_memory([&] { KR2TrsptRgn(window, w, h, colour, num); }))
         out = kr32app::converted(picture, QImage::Format_ARGB32);
-    }
     if (out.isNull()) error = short_of_memory(w, h);
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (!out.isNull() && GetWindowRgn(window, region) != RGN_ERROR) {
@@ -90,12 +90,21 @@ QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& 
         for (int x = 0; x < source.width(); ++x) out[x] = qRgb(qAlpha(in[x]), qAlpha(in[x]), qAlpha(in[x]));
     }
     if (kr32app::moves_pixels(*run.effect)) {
-        // On a thread of its own, so that a random effect draws the same numbers.
+        // On a thread of its own, so that a random effect draws the same
+        // numbers; what it throws (memory short) is thrown on here.
         EffectRun again = run;
         again.frame = nullptr;
         again.wants_frame = nullptr;
         QImage moved;
-        std::thread([&] { moved = apply_effect(again, alpha, error); }).join();
+        std::exception_ptr failed;
+        std::thread([&] {
+            try {
+                moved = apply_effect(again, alpha, error);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        }).join();
+        if (failed) std::rethrow_exception(failed);
         if (moved.isNull()) return {};
         alpha = moved;
     }
@@ -180,8 +189,13 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
         ~Reset() { running_frame = nullptr; }
     } reset;
 
-    kr32app::call_export(e.signature.call, f,
-                         kr32app::export_args(e, stage, option, W, H, rw, std::nullopt, second->dc(), BmpWidth, BmpHeight));
+    if (!kr32app::call_export(e.signature.call, f,
+                              kr32app::export_args(e, stage, option, W, H, rw, std::nullopt, second->dc(), BmpWidth,
+                                                   BmpHeight))) {
+        error = QStringLiteral("not enough memory for %1 on a picture of %2 x %3 pixels")
+                    .arg(QLatin1String(e.name), QString::number(W), QString::number(H));
+        return result;
+    }
     if (!frame_error.isEmpty()) {
         error = frame_error;
         return result;

@@ -4,7 +4,17 @@
 
 namespace kr32app {
 
-void call_export(Call call, void* f, const ExportArgs& a) {
+namespace {
+void call_by_shape(Call call, void* f, const ExportArgs& a);
+}  // namespace
+
+bool call_export(Call call, void* f, const ExportArgs& a) {
+    return had_memory([&] { call_by_shape(call, f, a); });
+}
+
+namespace {
+
+void call_by_shape(Call call, void* f, const ExportArgs& a) {
     // Each shape's representative export gives the function's type.
     switch (call) {
         case Call::RectNum: reinterpret_cast<decltype(&KR2Blur)>(f)(a.dest, a.left, a.top, a.source, a.width, a.height, a.num); break;
@@ -59,5 +69,7 @@ void call_export(Call call, void* f, const ExportArgs& a) {
         case Call::TrsptRgn: break;  // takes a window, not a surface
     }
 }
+
+}  // namespace
 
 }  // namespace kr32app

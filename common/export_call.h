@@ -21,8 +21,20 @@ struct ExportArgs {
     double w_num = 0, h_num = 0;
 };
 
+// Runs `calls` (of the library or the platform) and says whether each
+// operation in them had the memory it needed. The library reports no
+// error: where memory is short it draws less, and only the platform's last
+// error tells.
+template <class Calls>
+bool had_memory(Calls&& calls) {
+    SetLastError(0);
+    calls();
+    return GetLastError() != ERROR_NOT_ENOUGH_MEMORY;
+}
+
 // Calls `function`, the export of an effect whose parameter list has the
-// shape `call`. KR2TrsptRgn, which takes a window, is not called here.
-void call_export(Call call, void* function, const ExportArgs& a);
+// shape `call`; false when it lacked memory (see had_memory). KR2TrsptRgn,
+// which takes a window, is not called here.
+bool call_export(Call call, void* function, const ExportArgs& a);
 
 }  // namespace kr32app

@@ -1,6 +1,5 @@
 #include "blocks.h"
 
-#include <new>
 #include <vector>
 
 #include "colour.h"
@@ -25,12 +24,7 @@ uint32_t apply_rop(DWORD rop, uint32_t s, uint32_t d) {
 void transfer_by_call(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
                       DWORD rop) {
     const bool reads_dest = rop == SRCINVERT || rop == MERGEPAINT;
-    std::vector<uint32_t> block;
-    try {
-        block.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    std::vector<uint32_t> block(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int32_t i = 0; i < w; ++i)
         for (int32_t j = 0; j < h; ++j) block[static_cast<size_t>(i) * h + j] = GetPixel(src, sx + i, sy + j);
     for (int32_t i = 0; i < w; ++i) {

@@ -10,9 +10,12 @@
 // call runs in the defined environment and hands the caller's back as it
 // found it, flags included.
 //
-// No C++ exception reaches the caller, which may not be written in C++: a
-// call that cannot have the memory it needs ends with what it has drawn
-// and returns 0, as every call does.
+// A call that cannot have the memory it needs: on Windows no C++ exception
+// reaches the DLL's caller, which may not be written in C++ (a 32-bit
+// process runs short of addresses); the call ends with what it has drawn
+// and returns 0, as every call does. On Linux std::bad_alloc reaches the
+// caller, so that kr32 and the Python package report it instead of handing
+// on a picture half drawn.
 #pragma once
 
 #include <xmmintrin.h>
@@ -54,6 +57,7 @@ private:
 }  // namespace kr32
 
 // The body of an export that runs `call`, an effect's body.
+#ifdef _WIN32
 #define KR32_ENTRY(call)                                   \
     const kr32::DefinedFloatingPoint environment;          \
     try {                                                  \
@@ -61,3 +65,8 @@ private:
     } catch (...) {                                        \
         return 0;                                          \
     }
+#else
+#define KR32_ENTRY(call)                                   \
+    const kr32::DefinedFloatingPoint environment;          \
+    return call;
+#endif

@@ -244,6 +244,16 @@ KR32_PLATFORM_API COLORREF GetSysColor(int32_t index);
 KR32_PLATFORM_API BOOL SetSysColors(int32_t count, const int32_t* elements, const COLORREF* colors);
 KR32_PLATFORM_API void Sleep(DWORD milliseconds);
 
+/* The calling thread's last error. An operation that cannot have the memory
+ * it needs (a bitmap's pixels, a region's spans, a copy's buffer) sets
+ * ERROR_NOT_ENOUGH_MEMORY and fails as with a bad handle; nothing clears it
+ * but SetLastError. So a caller learns whether a call of the library (which
+ * reports no error, and draws less when memory is short) lacked memory:
+ * SetLastError(0) before, GetLastError() after. */
+#define ERROR_NOT_ENOUGH_MEMORY 8
+KR32_PLATFORM_API DWORD GetLastError(void);
+KR32_PLATFORM_API void SetLastError(DWORD error);
+
 /* Replaces sleeping, for tests: while a hook is set, Sleep calls it with the
  * pause instead of waiting. 0 restores real sleeping. */
 typedef void (*SleepHook)(DWORD milliseconds, void* context);

@@ -83,6 +83,7 @@ bool snapshot(const Target& src, int32_t left, int32_t top, int32_t right, int32
     try {
         out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         return false;
     }
     if (src.type == Target::Type::Screen) {
@@ -410,6 +411,7 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         cols = map_axis(x, width, dest.width(), src_x, src_width, src.width(), col_step);
         rows = map_axis(y, height, dest.height(), src_y, src_height, src.height(), row_step);
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         return 0;
     }
     if (cols.empty() || rows.empty()) return 1;
@@ -464,6 +466,7 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
                 // The columns kept run without a gap from x0 to x1: each row fills them all.
                 screen_row.resize(static_cast<size_t>(x1) + 1);
             } catch (const std::bad_alloc&) {
+                note_out_of_memory();
                 return 0;
             }
             if (!locate_screen_rows(x0, y0, x1 - x0 + 1, y1 - y0 + 1, on_screen)) return 0;
@@ -580,6 +583,7 @@ KR32_PLATFORM_API BOOL StretchBlt(HDC dest_dc, int32_t x, int32_t y, int32_t wid
         try {
             line.resize(static_cast<size_t>(on_screen.width));
         } catch (const std::bad_alloc&) {
+            note_out_of_memory();
             return 0;
         }
     }

@@ -71,6 +71,7 @@ KR32_PLATFORM_API BOOL ExtFloodFill(HDC dc, int32_t x, int32_t y, COLORREF color
         try {
             fill_buffer(*t.buffer, x, y, area, paint);
         } catch (const std::bad_alloc&) {
+            note_out_of_memory();
             notify_changed(t);
             return 0;
         }
@@ -97,6 +98,7 @@ KR32_PLATFORM_API BOOL ExtFloodFill(HDC dc, int32_t x, int32_t y, COLORREF color
             }
         }
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         notify_changed(t);
         return 0;
     }

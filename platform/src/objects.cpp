@@ -43,6 +43,7 @@ KR32_PLATFORM_API HBITMAP CreateBitmapOverMemory(int32_t width, int32_t height, 
     try {
         b->buffer.pixels = std::shared_ptr<uint32_t[]>(pixels, [](uint32_t*) {});  // the caller's to free
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         return 0;
     }
     b->buffer.width = width;

@@ -16,6 +16,7 @@ HRGN add_region(Make make) {
         std::lock_guard lock(st.mutex);
         return st.table.add(std::move(r));
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         return 0;
     }
 }
@@ -84,6 +85,7 @@ KR32_PLATFORM_API int32_t CombineRgn(HRGN dest, HRGN src1, HRGN src2, int32_t mo
         }
         return d->region.kind();
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         return RGN_ERROR;
     }
 }

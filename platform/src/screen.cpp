@@ -30,6 +30,7 @@ bool locate_screen_rows(int32_t left, int32_t top, int32_t width, int32_t height
                 out.windows.push_back(window);
         });
     } catch (const std::bad_alloc&) {
+        note_out_of_memory();
         return false;
     }
     return true;
@@ -83,6 +84,7 @@ bool lock_screen_view(HDC dc, SurfacePixels& view) {
         try {
             v.pixels.assign(static_cast<size_t>(desktop.width) * static_cast<size_t>(desktop.height), CLR_INVALID);
         } catch (const std::bad_alloc&) {
+            note_out_of_memory();
             return false;
         }
         v.width = desktop.width, v.height = desktop.height;

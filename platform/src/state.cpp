@@ -11,10 +11,14 @@ bool PixelBuffer::allocate(int32_t w, int32_t h) {
     const int32_t s = int64_t{padded - w} * 8 <= w ? padded : w;
     const size_t bytes = static_cast<size_t>(s) * static_cast<size_t>(h) * sizeof(uint32_t);
     uint32_t* p = take_pixel_memory(bytes);
-    if (!p) return false;
+    if (!p) {
+        note_out_of_memory();
+        return false;
+    }
     try {
         pixels = std::shared_ptr<uint32_t[]>(p, PixelMemoryDeleter{bytes});
     } catch (const std::bad_alloc&) {  // the shared count (the deleter has run)
+        note_out_of_memory();
         return false;
     }
     width = w;

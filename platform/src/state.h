@@ -25,6 +25,10 @@ struct Object {
     bool stock = false;  // stock objects are never deleted
 };
 
+// An operation of this thread could not have the memory it needs: the
+// thread's last error says so (GetLastError).
+void note_out_of_memory();
+
 struct PixelMemoryDeleter {
     size_t bytes = 0;
     void operator()(uint32_t* p) const { give_back_pixel_memory(p, bytes); }

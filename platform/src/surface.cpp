@@ -170,15 +170,15 @@ KR32_PLATFORM_API BOOL LockSurfacePixels(HDC dc, SurfacePixels* pixels) {
     if (t.window && !lock_window_view(dc)) return 0;
     PixelBuffer& b = *t.buffer;
     SurfacePixels view{b.pixels.get(), b.stride, b.width, b.height, 0, 0, b.width, b.height, 1};
-    if (checking_views()) {
-        view.base = checked_view(dc, b, view.stride);
-    } else {
-        try {
-            held_blocks.emplace_back(dc, b.pixels);
-        } catch (const std::bad_alloc&) {
-            if (t.window) unlock_window_view(dc);
-            return 0;
-        }
+    // No memory for the view's bookkeeping (or, checking views, its copy):
+    // no view, as for a surface that has none.
+    try {
+        if (checking_views()) view.base = checked_view(dc, b, view.stride);
+        else held_blocks.emplace_back(dc, b.pixels);
+    } catch (const std::bad_alloc&) {
+        note_out_of_memory();
+        if (t.window) unlock_window_view(dc);
+        return 0;
     }
     if (t.clip) {
         int32_t l, tp, r, bt;

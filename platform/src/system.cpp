@@ -1,4 +1,4 @@
-// System colours and pauses.
+// System colours, pauses and the last error.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,6 +18,14 @@ bool known_colour(int32_t index) {
 
 }  // namespace
 
+namespace kr32::platform {
+
+thread_local DWORD last_error = 0;
+
+void note_out_of_memory() { last_error = ERROR_NOT_ENOUGH_MEMORY; }
+
+}  // namespace kr32::platform
+
 extern "C" {
 
 KR32_PLATFORM_API COLORREF GetSysColor(int32_t index) {
@@ -34,6 +42,10 @@ KR32_PLATFORM_API BOOL SetSysColors(int32_t count, const int32_t* elements, cons
     }
     return 1;
 }
+
+KR32_PLATFORM_API DWORD GetLastError(void) { return last_error; }
+
+KR32_PLATFORM_API void SetLastError(DWORD error) { last_error = error; }
 
 KR32_PLATFORM_API void Sleep(DWORD milliseconds) {
     if (SleepHook hook = sleep_hook.load()) {

@@ -169,11 +169,12 @@ kr32app::OptionValue options_of(const std::map<std::string, double>& values) {
 // Each frame of an animation: the thread's sink, called at each pause.
 thread_local const std::function<void()>* frame_sink = nullptr;
 
-void draw(const Request& rq, const kr32app::Stage& s, int W, int H, int rw, HDC second, int bw, int bh) {
+// The effect drawn; false when it lacked memory (and so drew less).
+bool draw(const Request& rq, const kr32app::Stage& s, int W, int H, int rw, HDC second, int bw, int bh) {
     std::optional<kr32app::Rectangle> rect;
     if (rq.rect) rect = kr32app::Rectangle{(*rq.rect)[0], (*rq.rect)[1], (*rq.rect)[2], (*rq.rect)[3]};
     const kr32app::ExportArgs a = kr32app::export_args(*rq.effect, s, options_of(rq.values), W, H, rw, rect, second, bw, bh);
-    kr32app::call_export(rq.effect->signature.call, export_named(rq.effect->name), a);
+    return kr32app::call_export(rq.effect->signature.call, export_named(rq.effect->name), a);
 }
 
 // KR2TrsptRgn shapes a window: the picture, what the region leaves out
@@ -189,8 +190,10 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
     const HDC dc = GetDC(window);
     BitBlt(dc, 0, 0, W, H, picture->dc(), 0, 0, SRCCOPY);
     const kr32app::OptionValue option = options_of(rq.values);
-    reinterpret_cast<decltype(&KR2TrsptRgn)>(export_named("KR2TrsptRgn"))(window, W, H, COLORREF(option("Color")),
-                                                                        int(option("Num")));
+    const bool had_memory = kr32app::had_memory([&] {
+        reinterpret_cast<decltype(&KR2TrsptRgn)>(export_named("KR2TrsptRgn"))(window, W, H, COLORREF(option("Color")),
+                                                                            int(option("Num")));
+    });
     std::vector<uint8_t> alpha = p.channels == 4 ? alpha_of(p) : std::vector<uint8_t>(size_t(W) * size_t(H), 255);
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (GetWindowRgn(window, region) != RGN_ERROR) {
@@ -205,6 +208,7 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
     DeleteObject(region);
     ReleaseDC(window, dc);
     DestroyHostWindow(window);
+    if (!had_memory) return "not enough memory for the effect";
     each_row(picture->dc(), W, H, false,
              [&](int y, uint32_t* row) { from_surface(row, out, y, {alpha.data() + std::ptrdiff_t(y) * W}); });
     return {};
@@ -300,8 +304,9 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         frame_sink = &keep_frame;
     }
     const uint32_t random_before = kr32::random_state();
-    draw(rq, stage, W, H, rw, second->dc(), bw, bh);
+    const bool drawn = draw(rq, stage, W, H, rw, second->dc(), bw, bh);
     frame_sink = nullptr;
+    if (!drawn) return fail("not enough memory for the effect");
 
     // Where the effect moves pixels, the alpha moves with them: the same
     // run, drawing the same random numbers, on the alpha as a grey picture.
@@ -311,8 +316,9 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         kr32app::Stage grey;
         grey.picture = grey_surface(alpha, W, H);
         if (!grey.picture || !kr32app::set_stage(grey, e, W, H, rw, rh)) return fail("not enough memory for the picture's alpha");
-        draw(rq, grey, W, H, rw, second->dc(), bw, bh);
+        const bool alpha_drawn = draw(rq, grey, W, H, rw, second->dc(), bw, bh);
         kr32::set_random_state(random_after);
+        if (!alpha_drawn) return fail("not enough memory for the effect on the picture's alpha");
         alpha.assign(size_t(rw) * size_t(rh), 0);
         each_row(grey.D, rw, rh, false, [&](int y, uint32_t* row) {
             uint8_t* a = alpha.data() + std::ptrdiff_t(y) * rw;

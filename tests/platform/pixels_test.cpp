@@ -1,7 +1,10 @@
 // Pixel reads and writes, memory surfaces, and bad handles.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "support/surface.h"
@@ -191,4 +194,32 @@ TEST(System, SleepHookCountsPausesInsteadOfSleeping) {
     Sleep(0);
     SetSleepHook(nullptr, nullptr);
     EXPECT_EQ(pauses, (std::vector<DWORD>{5000, 0}));
+}
+
+// In a child process: the address space cut short, a bitmap of a GiB
+// asked for; exits 0 when it is refused with the memory error.
+[[noreturn]] void ask_for_more_memory_than_there_is() {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t{256} << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    const HDC dc = CreateCompatibleDC(0);
+    SetLastError(0);
+    const HBITMAP b = CreateCompatibleBitmap(dc, 16384, 16384);
+    std::_Exit(b == 0 && GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? 0 : 1);
+}
+
+// A bitmap there is no memory for says so in the thread's last error; one
+// refused by the size rule, or a bad handle, does not.
+TEST(System, NoMemoryIsTheThreadsLastError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep more address space than any limit here leaves";
+#endif
+    Picture p(4, 4);
+    SetLastError(0);
+    EXPECT_EQ(CreateCompatibleBitmap(p.dc(), 70000, 70000), HBITMAP(0)) << "beyond the size rule";
+    EXPECT_EQ(GetLastError(), DWORD(0));
+    SetPixelV(0x12345, 1, 1, 0);
+    EXPECT_EQ(GetLastError(), DWORD(0));
+    EXPECT_EXIT(ask_for_more_memory_than_there_is(), testing::ExitedWithCode(0), "");
 }
