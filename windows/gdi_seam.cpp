@@ -81,6 +81,29 @@ HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height) {
 
 bool stretches_onto_itself() { return false; }
 
+void* library_pool(void* (*make)(), void (*)(void*)) {
+    // Made once and kept for the DLL's life.
+    static void* const pool = make();
+    return pool;
+}
+
+// A DLL's caller sets the count with KR32_THREADS alone: the DLL exports
+// its 54 functions and nothing else.
+int32_t threads_asked() { return -1; }
+
+int32_t cores_available() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+    int32_t n = 0;
+    for (; process; process &= process - 1) ++n;
+    return n;
+}
+
+uint32_t* thread_random_state() {
+    thread_local uint32_t state = 1;
+    return &state;
+}
+
 }  // namespace kr32
 
 extern "C" {

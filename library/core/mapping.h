@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "bands.h"
 #include "clones.h"
 #include "colour.h"
 #include "frame.h"
@@ -83,9 +84,13 @@ inline uint32_t apply_outside(const Map& m, uint32_t d) {
 // Runs a mapping over the walk rectangle. `map` is the fast form and
 // `literal` the formula as stated; both must give the same value for every
 // colour (tests hold them to it), and the per-call path uses `literal`.
+// `pixel_ns` is what a pixel of the row form costs on one thread, which
+// decides whether the work is worth the pool's threads.
+inline constexpr double kMappingPixelNs = 0.25;
+
 template <class Map, class Literal>
 void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const MappingRows<Map>& rows,
-                 Literal literal) {
+                 Literal literal, double pixel_ns = kMappingPixelNs) {
     if (r.empty()) return;
     SurfaceView d(dest), s(src);
     if (!fast_path(d, s)) {
@@ -94,31 +99,33 @@ void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const Mapping
     }
     // Each pixel is read once and then written at the same place, which no
     // later step reads: rows in any order give the literal walk's result,
-    // in place too. Writes outside the destination's clip are dropped, so
-    // only that part of the rectangle is visited; reads outside the
-    // source's clip give the invalid colour.
+    // in place too, and so do bands of rows at once. Writes outside the
+    // destination's clip are dropped, so only that part of the rectangle is
+    // visited; reads outside the source's clip give the invalid colour.
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return;
     const Rect sc = s.clip();
     auto fill_outside = [&](uint32_t* p, int32_t n) {
         for (int32_t i = 0; i < n; ++i) p[i] = apply_outside(map, p[i]) & 0x00FFFFFFu;
     };
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        uint32_t* drow = d.row(y);
-        if (y < sc.top || y >= sc.bottom) {
-            fill_outside(drow + w.left, w.width());
-            continue;
+    for_each_row_band(w.top, w.bottom, w.width(), pixel_ns, [&](int32_t top, int32_t bottom) {
+        for (int32_t y = top; y < bottom; ++y) {
+            uint32_t* drow = d.row(y);
+            if (y < sc.top || y >= sc.bottom) {
+                fill_outside(drow + w.left, w.width());
+                continue;
+            }
+            const int32_t a = std::clamp(sc.left, w.left, w.right);
+            const int32_t b = std::clamp(sc.right, a, w.right);
+            fill_outside(drow + w.left, a - w.left);
+            uint32_t* dp = drow + a;
+            const uint32_t* sp = s.row(y) + a;
+            // Two views of one window share their pixels: then it is in place.
+            if (dp == sp) rows.in_place(dp, static_cast<size_t>(b - a), map);
+            else rows.copy(dp, sp, static_cast<size_t>(b - a), map);
+            fill_outside(drow + b, w.right - b);
         }
-        const int32_t a = std::clamp(sc.left, w.left, w.right);
-        const int32_t b = std::clamp(sc.right, a, w.right);
-        fill_outside(drow + w.left, a - w.left);
-        uint32_t* dp = drow + a;
-        const uint32_t* sp = s.row(y) + a;
-        // Two views of one window share their pixels: then it is in place.
-        if (dp == sp) rows.in_place(dp, static_cast<size_t>(b - a), map);
-        else rows.copy(dp, sp, static_cast<size_t>(b - a), map);
-        fill_outside(drow + b, w.right - b);
-    }
+    });
     d.mark_changed();
 }
 

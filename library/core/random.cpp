@@ -1,12 +1,11 @@
 #include "random.h"
 
 #include "clones.h"
+#include "seam.h"
 
 namespace kr32 {
 
 namespace {
-
-thread_local uint32_t state = 1;
 
 constexpr uint32_t kMultiplier = 214013u, kIncrement = 2531011u;
 
@@ -23,11 +22,16 @@ constexpr Jump kJump = [] {
     return j;
 }();
 
+// The calling thread's state lives where a program can reach it (see
+// seam.h): 1 on a new thread.
+uint32_t& state() { return *thread_random_state(); }
+
 }  // namespace
 
 int32_t random_draw() {
-    state = state * kMultiplier + kIncrement;
-    return static_cast<int32_t>((state >> 16) & 0x7FFF);
+    uint32_t& s = state();
+    s = s * kMultiplier + kIncrement;
+    return static_cast<int32_t>((s >> 16) & 0x7FFF);
 }
 
 namespace {
@@ -58,7 +62,7 @@ size_t draw_in_lanes(uint32_t& s, int32_t* out, size_t n) {
 }  // namespace
 
 void random_draws(int32_t* out, size_t n) {
-    for (size_t i = draw_in_lanes(state, out, n); i < n; ++i) out[i] = random_draw();
+    for (size_t i = draw_in_lanes(state(), out, n); i < n; ++i) out[i] = random_draw();
 }
 
 RandomJump RandomJump::of(uint64_t n) {
@@ -71,9 +75,9 @@ RandomJump RandomJump::of(uint64_t n) {
     return result;
 }
 
-void random_skip(uint64_t n) { state = RandomJump::of(n).apply(state); }
+void random_skip(uint64_t n) { state() = RandomJump::of(n).apply(state()); }
 
-uint32_t random_state() { return state; }
-void set_random_state(uint32_t s) { state = s; }
+uint32_t random_state() { return state(); }
+void set_random_state(uint32_t s) { state() = s; }
 
 }  // namespace kr32

@@ -20,4 +20,19 @@ HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height);
 // row by row; GDI promises neither, so there the block is copied aside.
 bool stretches_onto_itself();
 
+// The library's pool of threads (bands.cpp): made by `make` on first need
+// and kept, ended by `end` when the library is unloaded. A child process
+// forked after it was made gets one of its own (the parent's threads are
+// not in the child).
+void* library_pool(void* (*make)(), void (*end)(void*));
+
+// The thread count the program set (korel32_control.h); -1 when none.
+int32_t threads_asked();
+
+// The cores this process may use.
+int32_t cores_available();
+
+// Where the calling thread's random generator state lives.
+uint32_t* thread_random_state();
+
 }  // namespace kr32

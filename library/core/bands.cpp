@@ -1,0 +1,166 @@
+#include "bands.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "seam.h"
+
+namespace kr32 {
+
+namespace {
+
+constexpr int kMostThreads = 256;
+
+std::atomic<int64_t> band_pixels{kBandPixels};
+std::atomic<double> serial_ns{kSerialNanoseconds};
+
+// Whether this thread is one of the pool's. (A trivial thread_local: the
+// Windows DLL may keep no thread_local object with a destructor.)
+thread_local bool in_pool = false;
+
+// The count KR32_THREADS asks for, read once: 0 (automatic) when unset or
+// not a count.
+int environment_threads() {
+    static const int asked = [] {
+        const char* v = std::getenv("KR32_THREADS");
+        if (!v || !*v) return 0;
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        return *end == '\0' && n >= 0 ? int(std::min<long>(n, kMostThreads)) : 0;
+    }();
+    return asked;
+}
+
+// The library's threads: made on first need, kept, ended when the library
+// is unloaded (see seam.h for each platform's way).
+class Pool {
+public:
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    // Runs the bands with `threads` threads, the calling one among them;
+    // false, having run nothing, when the pool works for another call.
+    bool try_run(int64_t count, const std::function<void(int64_t)>& band, int threads) {
+        std::unique_lock busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        const int helpers = int(std::min<int64_t>(threads, count)) - 1;
+        if (!start_workers(helpers)) return false;
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &band;
+            count_ = count;
+            next_.store(0);
+            finished_ = 0;
+            helpers_ = helpers;
+            failed_ = nullptr;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return finished_ == count_ && joined_ == helpers_; });
+        job_ = nullptr;
+        joined_ = 0;
+        if (failed_) std::rethrow_exception(failed_);
+        return true;
+    }
+
+private:
+    // Workers up to `n`; false when none more can be started and too few are.
+    bool start_workers(int n) {
+        std::lock_guard lock(mutex_);
+        try {
+            while (int(workers_.size()) < n) workers_.emplace_back([this, index = int(workers_.size())] { serve(index); });
+        } catch (const std::system_error&) {
+            return int(workers_.size()) >= n;
+        }
+        return true;
+    }
+
+    void serve(int index) {
+        in_pool = true;
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || (generation_ != seen && index < helpers_); });
+                if (stop_) return;
+                seen = generation_;
+            }
+            work();
+            std::lock_guard lock(mutex_);
+            ++joined_;
+            if (joined_ == helpers_ && finished_ == count_) done_.notify_all();
+        }
+    }
+
+    // Takes bands until none is left.
+    void work() {
+        int64_t done = 0;
+        for (int64_t k; (k = next_.fetch_add(1)) < count_;) {
+            try {
+                (*job_)(k);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!failed_) failed_ = std::current_exception();
+            }
+            ++done;
+        }
+        std::lock_guard lock(mutex_);
+        finished_ += done;
+        if (finished_ == count_ && joined_ == helpers_) done_.notify_all();
+    }
+
+    std::mutex busy_;  // one call's bands at a time
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    const std::function<void(int64_t)>* job_ = nullptr;
+    int64_t count_ = 0, finished_ = 0;
+    std::atomic<int64_t> next_{0};
+    int helpers_ = 0, joined_ = 0;
+    uint64_t generation_ = 0;
+    std::exception_ptr failed_;
+    bool stop_ = false;
+};
+
+Pool& pool() { return *static_cast<Pool*>(library_pool([] { return static_cast<void*>(new Pool); },
+                                                       [](void* p) { delete static_cast<Pool*>(p); })); }
+
+}  // namespace
+
+int threads_for_calls() {
+    if (in_pool) return 1;
+    int asked = threads_asked();
+    if (asked < 0) asked = environment_threads();
+    if (asked == 0) asked = cores_available();
+    return std::clamp(asked, 1, kMostThreads);
+}
+
+int32_t band_rows(int64_t row_pixels) {
+    return int32_t(std::clamp<int64_t>(band_pixels.load() / std::max<int64_t>(row_pixels, 1), 1, 65535));
+}
+
+void set_bands_for_tests(int64_t pixels, double ns) {
+    band_pixels = std::max<int64_t>(pixels, 1);
+    serial_ns = ns;
+}
+
+void run_bands(int64_t count, double band_ns, const std::function<void(int64_t)>& band) {
+    const int threads = count > 1 && double(count) * band_ns >= serial_ns.load() ? threads_for_calls() : 1;
+    if (threads > 1 && pool().try_run(count, band, threads)) return;
+    for (int64_t k = 0; k < count; ++k) band(k);
+}
+
+}  // namespace kr32

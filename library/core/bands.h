@@ -1,0 +1,53 @@
+// Threads inside one call: a walk's destination rows split into bands
+// whose size does not depend on the number of threads, run on the
+// library's pool and the calling thread. Each band computes exactly what
+// the one-thread walk computes for its rows, so any number of threads
+// gives the same pixels by construction; an effect splits its walk only
+// where it argues, beside the split, that no band reads what another
+// writes (or reads it as the one-thread walk would).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+namespace kr32 {
+
+// How many threads a call may use now: the count asked for (the platform's
+// setting, else KR32_THREADS, read once; 0 or unset: the cores this
+// process may use), and 1 on a thread of the pool (a call made from a band
+// never fans out again).
+int threads_for_calls();
+
+// The rows of one band: about 64K pixels of `row_pixels` each, at least one.
+int32_t band_rows(int64_t row_pixels);
+
+// Tests split small pictures into many bands and at once: bands of about
+// `band_pixels`, and no work too small for the pool. Restored by
+// (kBandPixels, kSerialNanoseconds).
+inline constexpr int64_t kBandPixels = 1 << 16;
+void set_bands_for_tests(int64_t band_pixels, double serial_ns);
+
+// Runs band(k) for every k in [0, count), each once, on the pool's threads
+// and the calling thread, and returns when all have ended; the first
+// exception a band throws is thrown here. Work of fewer than
+// kSerialNanoseconds (count bands of about `band_ns` each, measured on one
+// thread) stays on the calling thread, as does every call while the pool
+// works for another.
+inline constexpr double kSerialNanoseconds = 300'000;
+void run_bands(int64_t count, double band_ns, const std::function<void(int64_t)>& band);
+
+// Rows [top, bottom) of `row_pixels` pixels, `pixel_ns` each on one thread,
+// in bands: rows(first, end) for each band, in any order and at once.
+template <class Rows>
+void for_each_row_band(int32_t top, int32_t bottom, int64_t row_pixels, double pixel_ns, Rows&& rows) {
+    if (bottom <= top) return;
+    const int32_t per_band = band_rows(row_pixels);
+    const int64_t count = (int64_t{bottom} - top + per_band - 1) / per_band;
+    run_bands(count, double(per_band) * double(row_pixels) * pixel_ns, [&](int64_t k) {
+        const int32_t first = top + int32_t(k) * per_band;
+        rows(first, int32_t(std::min<int64_t>(int64_t{first} + per_band, bottom)));
+    });
+}
+
+}  // namespace kr32
