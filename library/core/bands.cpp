@@ -157,6 +157,8 @@ void set_bands_for_tests(int64_t pixels, double ns) {
     serial_ns = ns;
 }
 
+bool worth_threads(double ns) { return ns >= serial_ns.load() && threads_for_calls() > 1; }
+
 void run_bands(int64_t count, double band_ns, const std::function<void(int64_t)>& band) {
     const int threads = count > 1 && double(count) * band_ns >= serial_ns.load() ? threads_for_calls() : 1;
     if (threads > 1 && pool().try_run(count, band, threads)) return;

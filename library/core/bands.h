@@ -28,6 +28,11 @@ int32_t band_rows(int64_t row_pixels);
 inline constexpr int64_t kBandPixels = 1 << 16;
 void set_bands_for_tests(int64_t band_pixels, double serial_ns);
 
+// Whether work of `ns` nanoseconds on one thread would be run on more: an
+// effect that must first set something up for its bands (a copy of what
+// they read) asks before it does.
+bool worth_threads(double ns);
+
 // Runs band(k) for every k in [0, count), each once, on the pool's threads
 // and the calling thread, and returns when all have ended; the first
 // exception a band throws is thrown here. Work of fewer than
@@ -38,11 +43,13 @@ inline constexpr double kSerialNanoseconds = 300'000;
 void run_bands(int64_t count, double band_ns, const std::function<void(int64_t)>& band);
 
 // Rows [top, bottom) of `row_pixels` pixels, `pixel_ns` each on one thread,
-// in bands: rows(first, end) for each band, in any order and at once.
+// in bands of band_rows(row_pixels) rows, or `least_rows` where more:
+// rows(first, end) for each band, in any order and at once.
 template <class Rows>
-void for_each_row_band(int32_t top, int32_t bottom, int64_t row_pixels, double pixel_ns, Rows&& rows) {
+void for_each_row_band(int32_t top, int32_t bottom, int64_t row_pixels, double pixel_ns, Rows&& rows,
+                       int32_t least_rows = 1) {
     if (bottom <= top) return;
-    const int32_t per_band = band_rows(row_pixels);
+    const int32_t per_band = std::max(band_rows(row_pixels), least_rows);
     const int64_t count = (int64_t{bottom} - top + per_band - 1) / per_band;
     run_bands(count, double(per_band) * double(row_pixels) * pixel_ns, [&](int64_t k) {
         const int32_t first = top + int32_t(k) * per_band;

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
+#include "bands.h"
 #include "blocks.h"
 #include "clones.h"
 #include "export.h"
@@ -143,7 +145,7 @@ struct BlockRows {
 // when the bands go the way y moves along the columns. Each band's rows
 // stay in cache while every column writes to them, and each column's few
 // source rows stay in cache for the next column.
-void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
+void turn_walk_rows(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
                     const Turn& turn, const Reach& reach, const BlockRows& block, int32_t invalid_from, bool keyed,
                     uint32_t key) {
     if (r.empty()) return;
@@ -357,6 +359,49 @@ void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy,
             for (int32_t y = band_lo; y < band_hi; ++y)
                 std::copy_n(wbuf + (y - band_lo) * band_stride, width, origin + (oy + y) * stride + left);
     }
+}
+
+// What a destination pixel of the turned walk costs on one thread, and a
+// pixel of a copy.
+constexpr double kTurnPixelNs = 2.7, kCopyPixelNs = 0.2;
+
+// The walk above, on threads: the destination's rows in bands, each band
+// walked as above over its rows alone (the columns' runs found afresh for
+// them). Rows do not see each other and each row takes its writes in the
+// walk's order in whichever band holds it, so the bands give the walk's
+// result at once. On the destination itself the walk reads block rows that
+// its own earlier bands have drawn over (saved just before): that order
+// binds the bands. There the block is first copied aside, as the stated
+// walk reads it from a private copy, when the threads are worth that copy;
+// else the walk stays on one thread, saving rows as it goes.
+void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
+                    const Turn& turn, const Reach& reach, const BlockRows& block, int32_t invalid_from, bool keyed,
+                    uint32_t key) {
+    if (r.empty()) return;
+    std::unique_ptr<uint32_t[]> aside;
+    BlockRows from = block;
+    const bool threads = worth_threads(double(r.width()) * r.height() * kTurnPixelNs);
+    if (threads && block.on_destination)
+        aside.reset(new (std::nothrow) uint32_t[std::max<size_t>(size_t(block.cw) * size_t(block.ch), 1)]);
+    if (!threads || (block.on_destination && !aside)) {
+        turn_walk_rows(v, r, ox, oy, w, h, turn, reach, block, invalid_from, keyed, key);
+        return;
+    }
+    if (block.on_destination) {
+        for_each_row_band(0, block.ch, block.cw, kCopyPixelNs, [&](int32_t top, int32_t bottom) {
+            for (int32_t j = top; j < bottom; ++j)
+                std::copy_n(block.base + j * block.stride, block.cw, aside.get() + size_t(j) * size_t(block.cw));
+        });
+        from = {aside.get(), block.cw, block.cw, block.ch};
+    }
+    // Each band finds its columns' runs afresh: bands of at least a
+    // sixteenth of the rows keep that cost small beside the walk's.
+    for_each_row_band(r.top, r.bottom, r.width(), kTurnPixelNs, [&](int32_t top, int32_t bottom) {
+        Reach rows = reach;  // turned y of these rows alone, in walk coordinates
+        rows.y_lo = std::max(reach.y_lo, top - oy);
+        rows.y_hi = std::min(reach.y_hi, bottom - 1 - oy);
+        turn_walk_rows(v, {r.left, top, r.right, bottom}, ox, oy, w, h, turn, rows, from, invalid_from, keyed, key);
+    }, (r.height() + 15) / 16);
 }
 
 // The block [left, left + w) x [top, top + h) from the source's pixels,
