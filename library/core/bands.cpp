@@ -49,12 +49,13 @@ public:
         for (std::thread& t : workers_) t.join();
     }
 
-    // Runs the bands with `threads` threads, the calling one among them;
-    // false, having run nothing, when the pool works for another call.
-    bool try_run(int64_t count, const std::function<void(int64_t)>& band, int threads) {
+    // Runs the bands with `threads` threads, the calling one among them
+    // (worker 0; the others 1 .. threads - 1); false, having run nothing,
+    // when the pool works for another call or lacks threads.
+    bool try_run(int64_t count, const std::function<void(int64_t, int)>& band, int threads) {
         std::unique_lock busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
-        const int helpers = int(std::min<int64_t>(threads, count)) - 1;
+        const int helpers = threads - 1;
         if (!start_workers(helpers)) return false;
         {
             std::lock_guard lock(mutex_);
@@ -67,7 +68,7 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        work();
+        work(0);
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return finished_ == count_ && joined_ == helpers_; });
         job_ = nullptr;
@@ -98,7 +99,7 @@ private:
                 if (stop_) return;
                 seen = generation_;
             }
-            work();
+            work(index + 1);
             std::lock_guard lock(mutex_);
             ++joined_;
             if (joined_ == helpers_ && finished_ == count_) done_.notify_all();
@@ -106,11 +107,11 @@ private:
     }
 
     // Takes bands until none is left.
-    void work() {
+    void work(int worker) {
         int64_t done = 0;
         for (int64_t k; (k = next_.fetch_add(1)) < count_;) {
             try {
-                (*job_)(k);
+                (*job_)(k, worker);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 if (!failed_) failed_ = std::current_exception();
@@ -126,7 +127,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
-    const std::function<void(int64_t)>* job_ = nullptr;
+    const std::function<void(int64_t, int)>* job_ = nullptr;
     int64_t count_ = 0, finished_ = 0;
     std::atomic<int64_t> next_{0};
     int helpers_ = 0, joined_ = 0;
@@ -159,10 +160,18 @@ void set_bands_for_tests(int64_t pixels, double ns) {
 
 bool worth_threads(double ns) { return ns >= serial_ns.load() && threads_for_calls() > 1; }
 
+int band_workers(int64_t count, double band_ns) {
+    if (count < 2 || double(count) * band_ns < serial_ns.load()) return 1;
+    return int(std::min<int64_t>(threads_for_calls(), count));
+}
+
+void run_bands(int64_t count, int workers, const std::function<void(int64_t, int)>& band) {
+    if (workers > 1 && pool().try_run(count, band, workers)) return;
+    for (int64_t k = 0; k < count; ++k) band(k, 0);
+}
+
 void run_bands(int64_t count, double band_ns, const std::function<void(int64_t)>& band) {
-    const int threads = count > 1 && double(count) * band_ns >= serial_ns.load() ? threads_for_calls() : 1;
-    if (threads > 1 && pool().try_run(count, band, threads)) return;
-    for (int64_t k = 0; k < count; ++k) band(k);
+    run_bands(count, band_workers(count, band_ns), [&](int64_t k, int) { band(k); });
 }
 
 }  // namespace kr32

@@ -42,6 +42,15 @@ bool worth_threads(double ns);
 inline constexpr double kSerialNanoseconds = 300'000;
 void run_bands(int64_t count, double band_ns, const std::function<void(int64_t)>& band);
 
+// The same for bands that need scratch memory of their own: how many
+// threads would run `count` bands of `band_ns` each (1 where the work stays
+// on the calling thread), and the bands run by that many, each told which
+// of them runs it (0 .. workers - 1), so that the effect makes the scratch
+// memory once a call for each, not once a band. (Memory freshly made costs
+// more than many a band's work.)
+int band_workers(int64_t count, double band_ns);
+void run_bands(int64_t count, int workers, const std::function<void(int64_t, int)>& band);
+
 // Rows [top, bottom) of `row_pixels` pixels, `pixel_ns` each on one thread,
 // in bands of band_rows(row_pixels) rows, or `least_rows` where more:
 // rows(first, end) for each band, in any order and at once.

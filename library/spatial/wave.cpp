@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bands.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
@@ -84,12 +85,13 @@ struct WaveRows {
 };
 
 // The source pixels a target row takes, and which columns take one. Rows
-// outside [rows_from, rows_to) (a non-empty range of rows inside the
-// source's clip, as are all the columns) read the invalid colour; the load
-// is made from a readable row all the same, so that the loop has no branch.
-KR32_VECTOR_CLONES void wave_gather(const WaveRows& r, const uint32_t* __restrict source, intptr_t stride, int32_t t,
-                                    int32_t top, int32_t bottom, int32_t rows_from, int32_t rows_to,
-                                    uint32_t* __restrict pixels, int32_t* __restrict valid) {
+// outside [rows_from, rows_to) (a non-empty range of rows, all of which
+// `source` holds, row `origin` at its start) read the invalid colour; the
+// load is made from a readable row all the same, so that the loop has no
+// branch.
+KR32_VECTOR_CLONES void wave_gather(const WaveRows& r, const uint32_t* __restrict source, intptr_t stride,
+                                    int32_t origin, int32_t t, int32_t top, int32_t bottom, int32_t rows_from,
+                                    int32_t rows_to, uint32_t* __restrict pixels, int32_t* __restrict valid) {
     const int32_t* __restrict upper = r.upper.data();
     const int32_t* __restrict lower = r.lower.data();
     const int32_t* __restrict upper_from = r.upper_from.data();
@@ -101,7 +103,7 @@ KR32_VECTOR_CLONES void wave_gather(const WaveRows& r, const uint32_t* __restric
         const bool vl = (yl >= top) & (yl < lower_to[i]);
         const int32_t y = vu ? yu : yl;
         const bool readable = (y >= rows_from) & (y < rows_to);
-        const uint32_t p = source[(readable ? y : rows_from) * stride + static_cast<intptr_t>(i)];
+        const uint32_t p = source[((readable ? y : rows_from) - origin) * stride + static_cast<intptr_t>(i)];
         pixels[i] = readable ? p : kInvalidColour;
         valid[i] = vu | vl;
     }
@@ -112,13 +114,18 @@ KR32_VECTOR_CLONES void wave_blend(uint32_t* __restrict out, const uint32_t* __r
     for (size_t i = 0; i < n; ++i) out[i] = valid[i] ? pixels[i] & 0x00FFFFFFu : out[i];
 }
 
+// What a pixel of the wave costs on one thread, and a pixel copied; columns
+// of a band.
+constexpr double kWavePixelNs = 1.2, kCopyPixelNs = 0.2;
+constexpr int32_t kWaveBandColumns = 256;
+
 }  // namespace
 }  // namespace kr32
 
 using namespace kr32;
 
-KR32_EFFECT(KR2Wave)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
-                            int32_t Num) {
+KR32_EFFECT(KR2Wave)
+(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
     // The walk starts Num columns and rows in, the starts taken modulo
     // 65536 like the 16-bit counters; the ends are L + W and T + H.
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
@@ -180,8 +187,6 @@ KR32_EFFECT(KR2Wave)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
         if (x0 >= x1) return 0;
         const auto n = static_cast<size_t>(x1 - x0);
         WaveRows rows(n);
-        std::vector<uint32_t> pixels(n);
-        std::vector<int32_t> valid(n);
         for (size_t i = 0; i < n; ++i) {
             const ColumnMove& m = moves[static_cast<size_t>(x0 - w.left) + i];
             rows.upper[i] = m.upper;
@@ -189,36 +194,114 @@ KR32_EFFECT(KR2Wave)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
             rows.upper_from[i] = std::max(m.boundary, w.top);
             rows.lower_to[i] = std::min(m.boundary, w.bottom);
         }
-        const int64_t t0 = std::max<int64_t>(int64_t{w.top} + lowest, dc.top);
-        const int64_t t1 = std::min<int64_t>(int64_t{w.bottom} - 1 + highest + 1, dc.bottom);
-        const uint32_t* source = s.row(0) + x0;
-        for (int64_t t = t0; t < t1; ++t) {
-            wave_gather(rows, source, s.stride(), static_cast<int32_t>(t), w.top, w.bottom, rows_from, rows_to,
-                        pixels.data(), valid.data());
-            wave_blend(d.row(static_cast<int32_t>(t)) + x0, pixels.data(), valid.data(), n);
+        const auto t0 = static_cast<int32_t>(std::max<int64_t>(int64_t{w.top} + lowest, dc.top));
+        const auto t1 = static_cast<int32_t>(std::min<int64_t>(int64_t{w.bottom} - 1 + highest + 1, dc.bottom));
+        // Target rows [top, bottom) from `source` (row `origin` at its start,
+        // `stride` apart), whose readable rows are [from, to); `pixels` and
+        // `valid` hold n each.
+        auto gather = [&](const uint32_t* source, intptr_t stride, int32_t origin, int32_t top, int32_t bottom,
+                          int32_t from, int32_t to, uint32_t* pixels, int32_t* valid) {
+            for (int32_t t = top; t < bottom; ++t) {
+                wave_gather(rows, source, stride, origin, t, w.top, w.bottom, from, to, pixels, valid);
+                wave_blend(d.row(t) + x0, pixels, valid, n);
+            }
+        };
+        const uint32_t* surface = s.row(rows_from) + x0;
+        // Bands of target rows, with scratch rows made once a call for each
+        // thread that runs them.
+        const int32_t below = -lowest;
+        const int32_t per_band = std::max(band_rows(int64_t(n)), 8 * below);
+        const int64_t count = (int64_t{t1} - t0 + per_band - 1) / per_band;
+        const int workers = band_workers(count, double(per_band) * double(n) * kWavePixelNs);
+        const size_t window_rows = in_place && workers > 1 ? size_t(2 * below + 1) : 0;
+        std::vector<uint32_t> scratch(size_t(workers) * n * (2 + window_rows));
+        auto band = [&](int64_t k, int32_t& top, int32_t& bottom) {
+            top = t0 + static_cast<int32_t>(k) * per_band;
+            bottom = std::min(top + per_band, t1);
+        };
+        if (!in_place || workers == 1) {
+            // From another surface the target rows are apart from each
+            // other: bands of them at once.
+            run_bands(count, workers, [&](int64_t k, int worker) {
+                int32_t top, bottom;
+                band(k, top, bottom);
+                uint32_t* mine = scratch.data() + size_t(worker) * n * 2;
+                gather(surface, s.stride(), rows_from, top, bottom, rows_from, rows_to, mine,
+                       reinterpret_cast<int32_t*>(mine + n));
+            });
+            d.mark_changed();
+            return 0;
         }
+        // In place a target row t reads rows t to t + below as they were
+        // before the call (the walk reads none of them after writing it).
+        // A band's rows are its own until it writes them, so its rows read
+        // them from the surface; but the rows its last ones read below its
+        // end belong to the next band, which may write them first. Those
+        // are copied aside for every band before any band writes, and the
+        // last rows of each band read from a window of its own last rows
+        // and that copy.
+        std::vector<uint32_t> aside(size_t(count) * size_t(below) * n);
+        auto copy_rows = [&](uint32_t* out, int32_t first, int32_t end) {
+            for (int32_t y = first; y < end; ++y) std::copy_n(s.row(y) + x0, n, out + size_t(y - first) * n);
+        };
+        // The readable rows [from, to) among those band k reads past its
+        // first `own` target rows.
+        auto tail = [&](int32_t top, int32_t bottom, int32_t& first, int32_t& from, int32_t& to) {
+            first = std::max(top, bottom - below);
+            from = std::max(rows_from, first);
+            to = std::max(from, std::min(rows_to, bottom + below));
+        };
+        run_bands(count, workers, [&](int64_t k, int) {
+            int32_t top, bottom, first, from, to;
+            band(k, top, bottom);
+            tail(top, bottom, first, from, to);
+            const int32_t h0 = std::max(from, bottom);
+            if (h0 < to) copy_rows(aside.data() + size_t(k) * size_t(below) * n, h0, to);
+        });
+        run_bands(count, workers, [&](int64_t k, int worker) {
+            int32_t top, bottom, first, from, to;
+            band(k, top, bottom);
+            tail(top, bottom, first, from, to);
+            uint32_t* mine = scratch.data() + size_t(worker) * n * (2 + window_rows);
+            auto* valid = reinterpret_cast<int32_t*>(mine + n);
+            uint32_t* window = mine + 2 * n;
+            // Rows before the tail read rows of the band alone, as they still are.
+            const int32_t own_from = std::max(rows_from, top), own_to = std::min(rows_to, bottom);
+            if (own_from < own_to) gather(surface, s.stride(), rows_from, top, first, own_from, own_to, mine, valid);
+            else first = top;  // nothing readable here: every row reads from the window
+            const int32_t h0 = std::max(from, bottom);
+            copy_rows(window, from, std::max(from, std::min(to, bottom)));
+            if (h0 < to)
+                std::copy_n(aside.data() + size_t(k) * size_t(below) * n, size_t(to - h0) * n,
+                            window + size_t(h0 - from) * n);
+            gather(window, intptr_t(n), from, first, bottom, from, to, mine, valid);
+        });
         d.mark_changed();
         return 0;
     }
     if (whole_rows) {
         const int64_t t0 = std::max<int64_t>(int64_t{w.top} + lowest, dc.top);
         const int64_t t1 = std::min<int64_t>(int64_t{w.bottom} - 1 + highest + 1, dc.bottom);
-        const int32_t x0 = std::max(w.left, dc.left), x1 = std::min(w.right, dc.right);
-        for (int64_t t = t0; t < t1; ++t) {
-            uint32_t* out = d.row(static_cast<int32_t>(t));
-            for (int32_t x = x0; x < x1; ++x) {
-                const ColumnMove& m = moves[static_cast<size_t>(x - w.left)];
-                int64_t y = t - m.upper;
-                int32_t shift = m.upper;
-                if (y < std::max(m.boundary, w.top) || y >= w.bottom) {
-                    y = t - m.lower;
-                    shift = m.lower;
-                    if (y < w.top || y >= std::min(m.boundary, w.bottom)) continue;
+        for_each_row_band(
+            std::max(w.left, dc.left), std::min(w.right, dc.right), t1 - t0, kWavePixelNs,
+            [&](int32_t x0, int32_t x1) {
+                for (int64_t t = t0; t < t1; ++t) {
+                    uint32_t* out = d.row(static_cast<int32_t>(t));
+                    for (int32_t x = x0; x < x1; ++x) {
+                        const ColumnMove& m = moves[static_cast<size_t>(x - w.left)];
+                        int64_t y = t - m.upper;
+                        int32_t shift = m.upper;
+                        if (y < std::max(m.boundary, w.top) || y >= w.bottom) {
+                            y = t - m.lower;
+                            shift = m.lower;
+                            if (y < w.top || y >= std::min(m.boundary, w.bottom)) continue;
+                        }
+                        if (in_place && shift > 0) y = w.top + (y - w.top) % shift;
+                        out[x] = s.get(x, static_cast<int32_t>(y)) & 0x00FFFFFFu;
+                    }
                 }
-                if (in_place && shift > 0) y = w.top + (y - w.top) % shift;
-                out[x] = s.get(x, static_cast<int32_t>(y)) & 0x00FFFFFFu;
-            }
-        }
+            },
+            kWaveBandColumns);
         d.mark_changed();
         return 0;
     }
@@ -229,29 +312,35 @@ KR32_EFFECT(KR2Wave)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
     // Columns in chunks of 512, so that the few rows a chunk writes at
     // once stay in the first-level cache even when the rows lie a power of
     // two apart in memory.
+    // Chunks of columns apart from each other: at once.
     constexpr int32_t kChunk = 512;
-    std::vector<uint32_t> row(kChunk);
-    std::vector<int32_t> to_rows(kChunk);
-    std::vector<uint8_t> valid(kChunk);
     uint32_t* const origin = d.row(0);
     const intptr_t stride = d.stride();
-    for (int32_t c0 = w.left; c0 < w.right; c0 += kChunk) {
-        const int32_t count = std::min(kChunk, w.right - c0);
-        const auto n = static_cast<size_t>(count);
-        for (int32_t y = w.top; y < w.bottom; ++y) {
-            // The row as it is now: in place, earlier rows may have written it.
-            s.fetch_row(y, c0, count, row.data());
-            target_rows(offset.data() + (c0 - w.left), y, n, to_rows.data(), valid.data());
-            // Writes outside the clip go to a sink instead of branching.
-            uint32_t sink;
-            for (size_t i = 0; i < n; ++i) {
-                const int32_t t = to_rows[i], x = c0 + static_cast<int32_t>(i);
-                const bool inside = valid[i] & (t >= dc.top) & (t < dc.bottom) & (x >= dc.left) & (x < dc.right);
-                uint32_t* const at = inside ? origin + t * stride + x : &sink;
-                *at = row[i] & 0x00FFFFFFu;
-            }
-        }
-    }
+    for_each_row_band(0, (w.right - w.left + kChunk - 1) / kChunk, int64_t{kChunk} * w.height(), kWavePixelNs,
+                      [&](int32_t first, int32_t end) {
+                          std::vector<uint32_t> row(kChunk);
+                          std::vector<int32_t> to_rows(kChunk);
+                          std::vector<uint8_t> valid(kChunk);
+                          for (int32_t c0 = w.left + first * kChunk; c0 < std::min(w.right, w.left + end * kChunk);
+                               c0 += kChunk) {
+                              const int32_t count = std::min(kChunk, w.right - c0);
+                              const auto n = static_cast<size_t>(count);
+                              for (int32_t y = w.top; y < w.bottom; ++y) {
+                                  // The row as it is now: in place, earlier rows may have written it.
+                                  s.fetch_row(y, c0, count, row.data());
+                                  target_rows(offset.data() + (c0 - w.left), y, n, to_rows.data(), valid.data());
+                                  // Writes outside the clip go to a sink instead of branching.
+                                  uint32_t sink;
+                                  for (size_t i = 0; i < n; ++i) {
+                                      const int32_t t = to_rows[i], x = c0 + static_cast<int32_t>(i);
+                                      const bool inside =
+                                          valid[i] & (t >= dc.top) & (t < dc.bottom) & (x >= dc.left) & (x < dc.right);
+                                      uint32_t* const at = inside ? origin + t * stride + x : &sink;
+                                      *at = row[i] & 0x00FFFFFFu;
+                                  }
+                              }
+                          }
+                      });
     d.mark_changed();
     return 0;
 }
