@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -66,10 +67,10 @@ KR32_VECTOR_CLONES void round_row_fast(uint32_t* __restrict out, uint32_t* __res
     }
 }
 
-void round_row(uint32_t* out, std::vector<uint32_t>& near_whole, size_t n, int32_t ex0, int32_t step_x, int32_t ey, double d,
+// `near_whole` holds n.
+void round_row(uint32_t* out, uint32_t* near_whole, size_t n, int32_t ex0, int32_t step_x, int32_t ey, double d,
                uint32_t c1, uint32_t c2) {
-    near_whole.resize(n);
-    round_row_fast(out, near_whole.data(), n, ex0, step_x, ey, d, c1, c2);
+    round_row_fast(out, near_whole, n, ex0, step_x, ey, d, c1, c2);
     const double r1 = c1 & 255, g1 = (c1 >> 8) & 255, b1 = (c1 >> 16) & 255;
     const double r2 = c2 & 255, g2 = (c2 >> 8) & 255, b2 = (c2 >> 16) & 255;
     const double ey2 = double(ey) * ey;
@@ -91,6 +92,9 @@ KR32_VECTOR_CLONES void paint_key(uint32_t* __restrict row, const uint32_t* __re
 KR32_VECTOR_CLONES void paint_key_with(uint32_t* row, size_t n, uint32_t key, uint32_t colour) {
     for (size_t i = 0; i < n; ++i) row[i] = row[i] == key ? colour : row[i];
 }
+
+// What a pixel costs on one thread: a round shape's, a flat one's.
+constexpr double kRoundPixelNs = 1.6, kFlatPixelNs = 0.2;
 
 }  // namespace
 }  // namespace kr32
@@ -121,30 +125,37 @@ KR32_EFFECT(KR2Gradient)(HDC hDestDC, int32_t DestWidth, int32_t DestHeight, COL
         return 0;
     }
     // Each pixel is tested and written at its own place: any order gives
-    // the literal result.
+    // the literal result, and bands of rows at once do too.
     const Rect w = intersect({0, 0, g.dw, g.dh}, d.clip());
-    std::vector<uint32_t> colours(static_cast<size_t>(std::max(w.width(), 0)));
-    std::vector<uint32_t> near_whole;
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        uint32_t* row = d.row(y);
-        if (Num >= 3) {
-            // E's horizontal part: dw/2 - x, dw - x or x.
-            const int32_t ex0 = Num == 3 ? g.dw / 2 - w.left : Num == 4 ? g.dw - w.left : w.left;
-            const int32_t ey = Num == 3 ? g.dh / 2 - y : Num == 4 ? g.dh - y : y;
-            round_row(colours.data(), near_whole, colours.size(), ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
-            paint_key(row + w.left, colours.data(), colours.size(), key);
-            continue;
+    if (w.empty()) return 0;
+    const auto n = static_cast<size_t>(w.width());
+    // Modes 1 and 2 depend on one coordinate only: the row's colours are
+    // the same for every row (mode 2), or one colour (mode 1).
+    std::vector<uint32_t> row_colours(Num == 2 ? n : 0);
+    for (int32_t x = w.left; Num == 2 && x < w.right; ++x) row_colours[static_cast<size_t>(x - w.left)] = g.at(x, 0);
+    const int32_t per_band = band_rows(w.width());
+    const int64_t count = (int64_t{w.height()} + per_band - 1) / per_band;
+    const int workers = band_workers(count, double(per_band) * double(n) * (Num >= 3 ? kRoundPixelNs : kFlatPixelNs));
+    // Rows of colours worked out, each thread its own.
+    std::vector<uint32_t> scratch(Num >= 3 ? size_t(workers) * n * 2 : 0);
+    run_bands(count, workers, [&](int64_t k, int worker) {
+        const int32_t top = w.top + static_cast<int32_t>(k) * per_band, bottom = std::min(top + per_band, w.bottom);
+        for (int32_t y = top; y < bottom; ++y) {
+            uint32_t* row = d.row(y);
+            if (Num >= 3) {
+                // E's horizontal part: dw/2 - x, dw - x or x.
+                const int32_t ex0 = Num == 3 ? g.dw / 2 - w.left : Num == 4 ? g.dw - w.left : w.left;
+                const int32_t ey = Num == 3 ? g.dh / 2 - y : Num == 4 ? g.dh - y : y;
+                uint32_t* colours = scratch.data() + size_t(worker) * n * 2;
+                round_row(colours, colours + n, n, ex0, Num == 5 ? 1 : -1, ey, g.d, Color1, Color2);
+                paint_key(row + w.left, colours, n, key);
+            } else if (Num == 1) {
+                paint_key_with(row + w.left, n, key, g.at(0, y));
+            } else {
+                paint_key(row + w.left, row_colours.data(), n, key);
+            }
         }
-        // Modes 1 and 2 depend on one coordinate only: the row's colours
-        // are the same for every row (mode 2), or one colour (mode 1).
-        if (Num == 1) {
-            paint_key_with(row + w.left, colours.size(), key, g.at(0, y));
-        } else {
-            if (y == w.top)
-                for (int32_t x = w.left; x < w.right; ++x) colours[static_cast<size_t>(x - w.left)] = g.at(x, 0);
-            paint_key(row + w.left, colours.data(), colours.size(), key);
-        }
-    }
+    });
     d.mark_changed();
     return 0;
 }
