@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -118,6 +119,9 @@ KR32_VECTOR_CLONES void black_or_white(const uint8_t* __restrict white_bytes, si
     for (size_t i = 0; i < n; ++i) out[i] = (0u - white_bytes[i]) & 0x00FFFFFFu;
 }
 
+// What a pixel costs on one thread.
+constexpr double kXRayPixelNs = 0.45;
+
 }  // namespace
 }  // namespace kr32
 
@@ -149,58 +153,86 @@ KR32_EFFECT(KR2XRay)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
     // Class rows hold the column left of the walk at index 0. Byte rows are
     // padded to whole 64-pixel words.
     const size_t padded = (n + 63) / 64 * 64;
-    std::vector<uint32_t> pixels(n + 1);
-    std::vector<uint8_t> up(n + 1), cur(padded + 1), test(padded + 1), whites(padded);
-    std::vector<uint64_t> test_bits(padded / 64), class_bits(padded / 64), result(padded / 64);
+    struct Rows {
+        std::vector<uint32_t> pixels;
+        std::vector<uint8_t> up, cur, test, whites;
+        std::vector<uint64_t> test_bits, class_bits, result;
+    };
     // Classes of pixels [x, x + count) of row y, read straight from the
     // surface where the whole stretch lies inside its clip.
     const Rect clip = s.clip();
-    auto classes_at = [&](int32_t y, int32_t x, size_t count, uint8_t* out) {
+    auto classes_at = [&](Rows& m, int32_t y, int32_t x, size_t count, uint8_t* out) {
         if (y >= clip.top && y < clip.bottom && x >= clip.left && x + static_cast<int32_t>(count) <= clip.right) {
             classes_of(s.row(y) + x, count, out);
         } else {
-            s.fetch_row(y, x, static_cast<int32_t>(count), pixels.data());
-            classes_of(pixels.data(), count, out);
+            s.fetch_row(y, x, static_cast<int32_t>(count), m.pixels.data());
+            classes_of(m.pixels.data(), count, out);
         }
     };
-    if (rule != 0) classes_at(w.top - 1, w.left - 1, n + 1, up.data());
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        uint32_t* out = d.row(y) + w.left;
-        if (rule == 0) {
-            std::fill(out, out + n, 0u);  // no rule: every pixel stays black
-            continue;
-        }
-        classes_at(y, w.left - 1, n + 1, cur.data());
-        upper_test(rule, cur.data(), up.data(), n, test.data());
-        if (!in_place) {
-            for (size_t i = 1; i <= n; ++i) {
-                const uint8_t same_left = cur[i] == cur[i - 1];
-                whites[i - 1] = rule == 3 ? (test[i] | same_left) : (test[i] & same_left);
+    // Rows [top, bottom), the upper neighbours of the first read afresh.
+    auto walk = [&](Rows& m, int32_t top, int32_t bottom) {
+        if (rule != 0) classes_at(m, top - 1, w.left - 1, n + 1, m.up.data());
+        for (int32_t y = top; y < bottom; ++y) {
+            uint32_t* out = d.row(y) + w.left;
+            if (rule == 0) {
+                std::fill(out, out + n, 0u);  // no rule: every pixel stays black
+                continue;
             }
-            black_or_white(whites.data(), n, out);
-            std::swap(up, cur);  // the next row's upper neighbours: this row's source
-            continue;
+            classes_at(m, y, w.left - 1, n + 1, m.cur.data());
+            upper_test(rule, m.cur.data(), m.up.data(), n, m.test.data());
+            if (!in_place) {
+                for (size_t i = 1; i <= n; ++i) {
+                    const uint8_t same_left = m.cur[i] == m.cur[i - 1];
+                    m.whites[i - 1] = rule == 3 ? (m.test[i] | same_left) : (m.test[i] & same_left);
+                }
+                black_or_white(m.whites.data(), n, out);
+                std::swap(m.up, m.cur);  // the next row's upper neighbours: this row's source
+                continue;
+            }
+            // Pixels 1..n, packed; the padding past n is zero and its results unused.
+            std::fill(m.test.begin() + static_cast<ptrdiff_t>(n) + 1, m.test.end(), 0);
+            std::fill(m.cur.begin() + static_cast<ptrdiff_t>(n) + 1, m.cur.end(), 0);
+            pack_bits(m.test.data() + 1, padded, m.test_bits.data());
+            pack_bits(m.cur.data() + 1, padded, m.class_bits.data());
+            // Rule 3 runs on complements: its test and results are inverted.
+            const uint64_t flip = rule == 3 ? ~uint64_t{0} : 0;
+            bool carry = (m.cur[0] != 0) != (flip != 0);  // the pixel left of the walk, as read
+            for (size_t k = 0; k < padded / 64; ++k) {
+                m.result[k] = chain_word(m.test_bits[k] ^ flip, ~m.class_bits[k], carry);
+                carry = (m.result[k] >> 63) & 1;
+                m.result[k] ^= flip;
+            }
+            unpack_bits(m.result.data(), padded, m.whites.data());
+            black_or_white(m.whites.data(), n, out);
+            // The next row's upper neighbours are this row's results, and the
+            // pixel left of the walk, never written.
+            m.up[0] = m.cur[0];
+            std::copy(m.whites.begin(), m.whites.begin() + static_cast<ptrdiff_t>(n), m.up.begin() + 1);
         }
-        // Pixels 1..n, packed; the padding past n is zero and its results unused.
-        std::fill(test.begin() + static_cast<ptrdiff_t>(n) + 1, test.end(), 0);
-        std::fill(cur.begin() + static_cast<ptrdiff_t>(n) + 1, cur.end(), 0);
-        pack_bits(test.data() + 1, padded, test_bits.data());
-        pack_bits(cur.data() + 1, padded, class_bits.data());
-        // Rule 3 runs on complements: its test and results are inverted.
-        const uint64_t flip = rule == 3 ? ~uint64_t{0} : 0;
-        bool carry = (cur[0] != 0) != (flip != 0);  // the pixel left of the walk, as read
-        for (size_t k = 0; k < padded / 64; ++k) {
-            result[k] = chain_word(test_bits[k] ^ flip, ~class_bits[k], carry);
-            carry = (result[k] >> 63) & 1;
-            result[k] ^= flip;
-        }
-        unpack_bits(result.data(), padded, whites.data());
-        black_or_white(whites.data(), n, out);
-        // The next row's upper neighbours are this row's results, and the
-        // pixel left of the walk, never written.
-        up[0] = cur[0];
-        std::copy(whites.begin(), whites.begin() + static_cast<ptrdiff_t>(n), up.begin() + 1);
+    };
+    // Between two surfaces rows are apart: bands of them at once, each
+    // reading its first row's upper neighbours itself. In place each row
+    // reads the results of the row above: one thread.
+    const int32_t per_band = band_rows(int64_t(n));
+    const int64_t count = (int64_t{w.height()} + per_band - 1) / per_band;
+    const int workers = in_place ? 1 : band_workers(count, double(per_band) * double(n) * kXRayPixelNs);
+    std::vector<Rows> scratch(static_cast<size_t>(workers));
+    for (Rows& m : scratch) {
+        m.pixels.resize(n + 1);
+        m.up.resize(n + 1);
+        m.cur.resize(padded + 1);
+        m.test.resize(padded + 1);
+        m.whites.resize(padded);
+        m.test_bits.resize(padded / 64);
+        m.class_bits.resize(padded / 64);
+        m.result.resize(padded / 64);
     }
+    if (in_place) walk(scratch[0], w.top, w.bottom);
+    else
+        run_bands(count, workers, [&](int64_t k, int worker) {
+            const int32_t top = w.top + static_cast<int32_t>(k) * per_band;
+            walk(scratch[size_t(worker)], top, std::min(top + per_band, w.bottom));
+        });
     d.mark_changed();
     return 0;
 }

@@ -153,6 +153,10 @@ int32_t band_rows(int64_t row_pixels) {
     return int32_t(std::clamp<int64_t>(band_pixels.load() / std::max<int64_t>(row_pixels, 1), 1, 65535));
 }
 
+int32_t least_band(int32_t n) {
+    return int32_t(std::max<int64_t>(1, int64_t{n} * band_pixels.load() / kBandPixels));
+}
+
 void set_bands_for_tests(int64_t pixels, double ns) {
     band_pixels = std::max<int64_t>(pixels, 1);
     serial_ns = ns;

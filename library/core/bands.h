@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kr32 {
 
@@ -27,6 +28,10 @@ int32_t band_rows(int64_t row_pixels);
 // (kBandPixels, kSerialNanoseconds).
 inline constexpr int64_t kBandPixels = 1 << 16;
 void set_bands_for_tests(int64_t band_pixels, double serial_ns);
+
+// `n` rows (or columns) a band at least, as an effect asks for wider bands
+// than 64K pixels; scaled down with the bands when tests cut them small.
+int32_t least_band(int32_t n);
 
 // Whether work of `ns` nanoseconds on one thread would be run on more: an
 // effect that must first set something up for its bands (a copy of what
@@ -63,6 +68,24 @@ void for_each_row_band(int32_t top, int32_t bottom, int64_t row_pixels, double p
     run_bands(count, double(per_band) * double(row_pixels) * pixel_ns, [&](int64_t k) {
         const int32_t first = top + int32_t(k) * per_band;
         rows(first, int32_t(std::min<int64_t>(int64_t{first} + per_band, bottom)));
+    });
+}
+
+// The same, each band given the scratch of the thread that runs it: made
+// by make() once a call for each thread. rows(first, end, scratch).
+template <class Make, class Rows>
+void for_each_row_band_with(int32_t top, int32_t bottom, int64_t row_pixels, double pixel_ns, Make&& make,
+                            Rows&& rows, int32_t least_rows = 1) {
+    if (bottom <= top) return;
+    const int32_t per_band = std::max(band_rows(row_pixels), least_rows);
+    const int64_t count = (int64_t{bottom} - top + per_band - 1) / per_band;
+    const int workers = band_workers(count, double(per_band) * double(row_pixels) * pixel_ns);
+    std::vector<decltype(make())> scratch;
+    scratch.reserve(static_cast<size_t>(workers));
+    for (int k = 0; k < workers; ++k) scratch.push_back(make());
+    run_bands(count, workers, [&](int64_t k, int worker) {
+        const int32_t first = top + int32_t(k) * per_band;
+        rows(first, int32_t(std::min<int64_t>(int64_t{first} + per_band, bottom)), scratch[static_cast<size_t>(worker)]);
     });
 }
 

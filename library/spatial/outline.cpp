@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bands.h"
 #include "blocks.h"
 #include "colour.h"
 #include "export.h"
@@ -36,6 +37,9 @@ KR32_VECTOR_CLONES void contour_row(const uint32_t* __restrict cur, const uint32
                                     uint32_t* __restrict out) {
     for (size_t i = 1; i < n; ++i) out[i - 1] = (cur[i] == cur[i - 1]) & (cur[i] == up[i]) ? 0x00FFFFFFu : 0u;
 }
+
+// What a pixel costs on one thread.
+constexpr double kOutlinePixelNs = 0.6;
 
 }  // namespace
 }  // namespace kr32
@@ -72,14 +76,20 @@ KR32_EFFECT(KR2Outline)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int3
         }
         return 0;
     }
+    // Every read is of the copy: bands of rows at once, each working out
+    // its first row's upper neighbours itself.
     const auto n = static_cast<size_t>(cw);  // with the column to the left
-    std::vector<uint32_t> up(n), cur(n);
-    steps_of(c.row(0), n, steps, up.data());
-    for (int32_t y = out.top; y < out.bottom; ++y) {
-        steps_of(c.row(y - t - oy), n, steps, cur.data());
-        contour_row(cur.data(), up.data(), n, d.row(y) + out.left);
-        std::swap(up, cur);
-    }
+    using Steps2 = std::pair<std::vector<uint32_t>, std::vector<uint32_t>>;
+    auto make = [n] { return Steps2(n, n); };
+    for_each_row_band_with(out.top, out.bottom, cw, kOutlinePixelNs, make, [&](int32_t top, int32_t bottom, Steps2& m) {
+        auto& [up, cur] = m;
+        steps_of(c.row(top - 1 - t - oy), n, steps, up.data());
+        for (int32_t y = top; y < bottom; ++y) {
+            steps_of(c.row(y - t - oy), n, steps, cur.data());
+            contour_row(cur.data(), up.data(), n, d.row(y) + out.left);
+            std::swap(up, cur);
+        }
+    });
     d.mark_changed();
     return 0;
 }

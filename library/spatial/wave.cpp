@@ -210,7 +210,7 @@ KR32_EFFECT(KR2Wave)
         // Bands of target rows, with scratch rows made once a call for each
         // thread that runs them.
         const int32_t below = -lowest;
-        const int32_t per_band = std::max(band_rows(int64_t(n)), 8 * below);
+        const int32_t per_band = std::max(band_rows(int64_t(n)), least_band(8 * below));
         const int64_t count = (int64_t{t1} - t0 + per_band - 1) / per_band;
         const int workers = band_workers(count, double(per_band) * double(n) * kWavePixelNs);
         const size_t window_rows = in_place && workers > 1 ? size_t(2 * below + 1) : 0;
