@@ -88,7 +88,7 @@ using namespace kr32;
 KR32_EFFECT(KR2Contrast)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                 int32_t SrcHeight, int32_t Num) {
     const ContrastMap map{amount(Num)};
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kContrastRows, map);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kContrastRows, map, 0.21);
     return 0;
 }
 

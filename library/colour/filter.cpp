@@ -43,7 +43,7 @@ using namespace kr32;
 KR32_EFFECT(KR2Filter)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight, COLORREF Color) {
     const FilterMap map{red(Color), green(Color), blue(Color)};
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kFilterRows, map);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kFilterRows, map, 0.14);
     return 0;
 }
 

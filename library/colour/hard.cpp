@@ -35,7 +35,7 @@ KR32_EFFECT(KR2Hard)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
                             int32_t SrcHeight, int32_t Num) {
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
     // Modes 1 and 2 are one mapping; any other mode copies the rectangle.
-    if (Num == 1 || Num == 2) run_mapping(hDestDC, hSrcDC, r, HardMap{}, kHardRows, HardMap{});
+    if (Num == 1 || Num == 2) run_mapping(hDestDC, hSrcDC, r, HardMap{}, kHardRows, HardMap{}, 0.22);
     else run_mapping(hDestDC, hSrcDC, r, CopyMap{}, kCopyRows, CopyMap{});
     return 0;
 }

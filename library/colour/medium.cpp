@@ -31,6 +31,6 @@ KR32_EFFECT(KR2Medium)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32
         case 3: map = {30, -2, -34}; break;  // sepia
         default: return 0;                   // no medium: nothing drawn
     }
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kMediumRows, map);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kMediumRows, map, 0.13);
     return 0;
 }

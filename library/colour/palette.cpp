@@ -49,13 +49,13 @@ KR32_EFFECT(KR2Palette)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int3
     const int32_t step = 256 / Num;
     const PaletteMap map{static_cast<uint32_t>(step), (65536u + static_cast<uint32_t>(step) - 1) / static_cast<uint32_t>(step)};
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kPaletteRows,
-                [step](uint32_t c) { return palette_literal(c, step); });
+                [step](uint32_t c) { return palette_literal(c, step); }, 0.13);
     return 0;
 }
 
 KR32_EFFECT(KR2WebColors)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                  int32_t SrcHeight) {
     run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), WebColorsMap{}, kWebColorsRows,
-                WebColorsMap{});
+                WebColorsMap{}, 0.16);
     return 0;
 }

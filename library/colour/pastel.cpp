@@ -32,6 +32,6 @@ using namespace kr32;
 
 KR32_EFFECT(KR2Pastel)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                               int32_t SrcHeight) {
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), PastelMap{}, kPastelRows, PastelMap{});
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), PastelMap{}, kPastelRows, PastelMap{}, 0.3);
     return 0;
 }

@@ -72,6 +72,12 @@ struct MappingRows {
 
 // Written pixels keep only their low 24 bits, as the platform stores them.
 
+// What a pixel of a mapping's row form costs on one thread (measured at
+// 2048 x 2048, December 2026), which decides whether a walk is worth the
+// pool's threads: a cheap mapping over a small picture is done before the
+// threads would start.
+inline constexpr double kMappingPixelNs = 0.1;
+
 // What a map gives for a source pixel read from outside the source (the
 // invalid colour): its own `outside` when it has one, so that its row form
 // can leave that case out.
@@ -84,10 +90,6 @@ inline uint32_t apply_outside(const Map& m, uint32_t d) {
 // Runs a mapping over the walk rectangle. `map` is the fast form and
 // `literal` the formula as stated; both must give the same value for every
 // colour (tests hold them to it), and the per-call path uses `literal`.
-// `pixel_ns` is what a pixel of the row form costs on one thread, which
-// decides whether the work is worth the pool's threads.
-inline constexpr double kMappingPixelNs = 0.25;
-
 template <class Map, class Literal>
 void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const MappingRows<Map>& rows,
                  Literal literal, double pixel_ns = kMappingPixelNs) {
@@ -133,12 +135,15 @@ void run_mapping(HDC dest, HDC src, const Rect& r, const Map& map, const Mapping
 // dx, dy <= 0. Run in place, a write lands up or left of its read, on a
 // pixel the walk has already read and never reads again, so no read sees a
 // write: rows top to bottom, each read whole before it is written, give
-// the literal walk's result.
+// the literal walk's result. Between two surfaces, or in place moved along
+// its row alone (dy 0), a row reads and writes no other: bands of rows at
+// once; in place moved up, a band would write rows the band above has yet
+// to read: one thread.
 template <class Map, class Literal>
 void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy, const Map& map,
-                       const MappingRows<Map>& rows, Literal literal) {
+                       const MappingRows<Map>& rows, Literal literal, double pixel_ns = kMappingPixelNs) {
     if (dx == 0 && dy == 0) {
-        run_mapping(dest, src, r, map, rows, literal);
+        run_mapping(dest, src, r, map, rows, literal, pixel_ns);
         return;
     }
     if (r.empty()) return;
@@ -151,10 +156,18 @@ void run_moved_mapping(HDC dest, HDC src, const Rect& r, int32_t dx, int32_t dy,
     const Rect dc = d.clip();
     const Rect w = intersect(r, {dc.left - dx, dc.top - dy, dc.right - dx, dc.bottom - dy});
     if (w.empty()) return;
-    std::vector<uint32_t> row(static_cast<size_t>(w.width()));
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y, w.left, w.width(), row.data());
-        rows.copy(d.row(y + dy) + (w.left + dx), row.data(), static_cast<size_t>(w.width()), map);
+    const auto n = static_cast<size_t>(w.width());
+    auto walk = [&](int32_t top, int32_t bottom, std::vector<uint32_t>& row) {
+        for (int32_t y = top; y < bottom; ++y) {
+            s.fetch_row(y, w.left, w.width(), row.data());
+            rows.copy(d.row(y + dy) + (w.left + dx), row.data(), n, map);
+        }
+    };
+    if (dy != 0 && d.row(0) == s.row(0)) {
+        std::vector<uint32_t> row(n);
+        walk(w.top, w.bottom, row);
+    } else {
+        for_each_row_band_with(w.top, w.bottom, w.width(), pixel_ns, [n] { return std::vector<uint32_t>(n); }, walk);
     }
     d.mark_changed();
 }

@@ -47,9 +47,9 @@ KR32_EFFECT(KR2Evanescent)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, i
     auto literal = [key, Num](uint32_t c) { return fade_literal(c, key, Num); };
     if (Num >= -8'000'000 && Num <= 8'000'000) {
         const FadeMap map{red(key), green(key), blue(key), Num};
-        run_mapping(hDestDC, hSrcDC, r, map, kFadeRows, literal);
+        run_mapping(hDestDC, hSrcDC, r, map, kFadeRows, literal, 0.22);
     } else {
-        run_mapping(hDestDC, hSrcDC, r, WideFadeMap{key, Num}, kWideFadeRows, literal);
+        run_mapping(hDestDC, hSrcDC, r, WideFadeMap{key, Num}, kWideFadeRows, literal, 0.22);
     }
     return 0;
 }

@@ -41,6 +41,6 @@ using namespace kr32;
 KR32_EFFECT(KR2Ghost)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                              int32_t SrcHeight, int32_t Num) {
     const GhostMap map{Num < 2 ? 2 : Num};
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), GhostTableMap(map), kGhostRows, map);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), GhostTableMap(map), kGhostRows, map, 0.48);
     return 0;
 }
