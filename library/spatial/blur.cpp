@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bands.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
@@ -30,6 +31,9 @@ void blur_walk(const Pixels& d, const Pixels& s, const Rect& r, int32_t num, con
     }
 }
 
+// What a pixel costs on one thread (every second row moved).
+constexpr double kBlurPixelNs = 0.05;
+
 }  // namespace
 }  // namespace kr32
 
@@ -45,26 +49,32 @@ KR32_EFFECT(KR2Blur)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
         return 0;
     }
     d.mark_changed();
+    // Each row reads and writes only itself: bands of rows at once.
+    const Rect dc = d.clip();
+    const int32_t rows_from = std::max(r.top, dc.top), rows_to = std::min(r.bottom, dc.bottom);
     if (Num < 0) {
         // Shifting left, an in-place row reads what it wrote: keep the walk.
-        blur_walk(ViewPixels{d}, ViewPixels{s}, r, Num, d.clip());
+        for_each_row_band(rows_from, rows_to, r.width(), kBlurPixelNs, [&](int32_t top, int32_t bottom) {
+            blur_walk(ViewPixels{d}, ViewPixels{s}, r, Num, {dc.left, top, dc.right, bottom});
+        });
         return 0;
     }
     // Shifting right (or not at all), the row is read right to left ahead of
     // every write, so each row becomes a copy of the row as it was.
     const int64_t low = int64_t{r.left} + Num - 1, high = int64_t{r.right} - 1;
     if (low > high) return 0;
-    const Rect dc = d.clip();
     // Destination columns [low + Num, high + Num] limited to the clip.
     const int64_t first = std::max<int64_t>(low + Num, dc.left), last = std::min<int64_t>(high + Num, dc.right - 1);
     if (first > last) return 0;
     const auto count = static_cast<int32_t>(last - first + 1);
-    std::vector<uint32_t> row(static_cast<size_t>(count));
-    for (int32_t y = r.top; y < r.bottom; y += 2) {
-        if (y < dc.top || y >= dc.bottom) continue;
-        s.fetch_row(y, static_cast<int32_t>(first - Num), count, row.data());
-        uint32_t* out = d.row(y) + first;
-        for (int32_t i = 0; i < count; ++i) out[i] = row[static_cast<size_t>(i)] & 0x00FFFFFFu;
-    }
+    auto make = [count] { return std::vector<uint32_t>(static_cast<size_t>(count)); };
+    for_each_row_band_with(rows_from, rows_to, count, kBlurPixelNs, make,
+                           [&](int32_t top, int32_t bottom, std::vector<uint32_t>& row) {
+        for (int32_t y = top + (top - r.top) % 2; y < bottom; y += 2) {  // rows T, T + 2, ...
+            s.fetch_row(y, static_cast<int32_t>(first - Num), count, row.data());
+            uint32_t* out = d.row(y) + first;
+            for (int32_t i = 0; i < count; ++i) out[i] = row[static_cast<size_t>(i)] & 0x00FFFFFFu;
+        }
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -27,6 +28,9 @@ KR32_VECTOR_CLONES void relief_row(uint32_t* __restrict out, const uint32_t* __r
     for (size_t i = 0; i < n; ++i) out[i] = relief(cur[i], below_right[i]);
 }
 
+// What a pixel costs on one thread.
+constexpr double kEmbossPixelNs = 0.3;
+
 }  // namespace
 }  // namespace kr32
 
@@ -47,16 +51,43 @@ KR32_EFFECT(KR2Emboss)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32
     }
     // The lower-right neighbour is read before it is written, so an
     // in-place run reads only original pixels: rows top to bottom, each
-    // read before it is written, give the literal result.
+    // read before it is written, give the literal result. Bands of rows at
+    // once: in place a band's last row reads the next band's first, which
+    // that band may have written; so each band's first row is copied aside
+    // first, for the band above to read.
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
     const auto n = static_cast<size_t>(w.width());
-    std::vector<uint32_t> cur(n), below(n);
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y, w.left, w.width(), cur.data());
-        s.fetch_row(y + 1, w.left + 1, w.width(), below.data());
-        relief_row(d.row(y) + w.left, cur.data(), below.data(), n, relief);
-    }
+    const bool in_place = d.row(0) == s.row(0);
+    const int32_t per_band = band_rows(w.width());
+    const int64_t count = (int64_t{w.height()} + per_band - 1) / per_band;
+    const int workers = band_workers(count, double(per_band) * double(n) * kEmbossPixelNs);
+    std::vector<uint32_t> next_rows(in_place && workers > 1 ? size_t(count) * n : 0);
+    auto band = [&](int64_t k, int32_t& top, int32_t& bottom) {
+        top = w.top + static_cast<int32_t>(k) * per_band;
+        bottom = std::min(top + per_band, w.bottom);
+    };
+    if (!next_rows.empty())
+        run_bands(count, workers, [&](int64_t k, int) {
+            int32_t top, bottom;
+            band(k, top, bottom);
+            if (bottom < w.bottom) s.fetch_row(bottom, w.left + 1, w.width(), next_rows.data() + size_t(k) * n);
+        });
+    std::vector<uint32_t> scratch(size_t(workers) * n * 2);
+    run_bands(count, workers, [&](int64_t k, int worker) {
+        int32_t top, bottom;
+        band(k, top, bottom);
+        uint32_t* cur = scratch.data() + size_t(worker) * n * 2;
+        uint32_t* below = cur + n;
+        for (int32_t y = top; y < bottom; ++y) {
+            s.fetch_row(y, w.left, w.width(), cur);
+            if (y + 1 == bottom && bottom < w.bottom && !next_rows.empty())
+                std::copy_n(next_rows.data() + size_t(k) * n, n, below);
+            else
+                s.fetch_row(y + 1, w.left + 1, w.width(), below);
+            relief_row(d.row(y) + w.left, cur, below, n, relief);
+        }
+    });
     d.mark_changed();
     return 0;
 }
