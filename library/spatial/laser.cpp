@@ -7,6 +7,7 @@
 #include "mapping.h"
 #include "pixels.h"
 #include "random.h"
+#include "rows_aside.h"
 
 namespace kr32 {
 namespace {
@@ -24,6 +25,9 @@ KR32_VECTOR_CLONES void laser_row(uint32_t* __restrict out, const uint32_t* __re
                                   const uint32_t* __restrict right, const uint32_t* __restrict diagonal, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = laser(below[i], right[i], diagonal[i]) & 0x00FFFFFFu;
 }
+
+// What a pixel costs on one thread.
+constexpr double kLaserPixelNs = 0.3;
 
 }  // namespace
 }  // namespace kr32
@@ -50,17 +54,27 @@ KR32_EFFECT(KR2Laser)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_
     }
     // All three reads lie below or right of the pixel and are read before
     // they are written: rows top to bottom, each read before it is
-    // written, give the literal result.
+    // written, give the literal result. Bands of rows at once, the rows
+    // below a band's end that it reads copied aside first in place.
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
     const auto n = static_cast<size_t>(w.width());
+    const int32_t per_band = std::max(band_rows(w.width()), least_rows_aside(h));
+    const int64_t count = (int64_t{w.height()} + per_band - 1) / per_band;
+    const int workers = band_workers(count, double(per_band) * double(n) * kLaserPixelNs);
+    const RowsAside rows(s, w.top, w.bottom, per_band, h, w.left, w.width() + h, d.row(0) == s.row(0), workers);
     // Row y + h is fetched once for both of its reads, h columns apart.
-    std::vector<uint32_t> lower(n + static_cast<size_t>(h)), right(n);
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y + h, w.left, w.width() + h, lower.data());
-        s.fetch_row(y, w.left + h, w.width(), right.data());
-        laser_row(d.row(y) + w.left, lower.data(), right.data(), lower.data() + h, n);
-    }
+    const size_t held = 2 * n + static_cast<size_t>(h);
+    std::vector<uint32_t> scratch(static_cast<size_t>(workers) * held);
+    run_bands(count, workers, [&](int64_t k, int worker) {
+        uint32_t* lower = scratch.data() + static_cast<size_t>(worker) * held;
+        uint32_t* right = lower + n + static_cast<size_t>(h);
+        for (int32_t y = rows.band_top(k); y < rows.band_end(k); ++y) {
+            rows.fetch(k, y + h, lower);
+            s.fetch_row(y, w.left + h, w.width(), right);
+            laser_row(d.row(y) + w.left, lower, right, lower + h, n);
+        }
+    });
     d.mark_changed();
     return 0;
 }

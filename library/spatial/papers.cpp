@@ -9,6 +9,7 @@
 #include "mapping.h"
 #include "pixels.h"
 #include "random.h"
+#include "rows_aside.h"
 
 namespace kr32 {
 namespace {
@@ -57,6 +58,9 @@ KR32_VECTOR_CLONES void papers_row(uint32_t* __restrict out, const uint32_t* __r
     for (size_t i = split; i < n; ++i) out[i] = papers(below[i], right, diagonal) & 0x00FFFFFFu;
 }
 
+// What a pixel costs on one thread.
+constexpr double kPapersPixelNs = 0.25;
+
 }  // namespace
 }  // namespace kr32
 
@@ -76,40 +80,53 @@ KR32_EFFECT(KR2Papers)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32
     }
     dv.mark_changed();
     if (d < 0) {
-        // Reads up and left: in place they see earlier writes; keep the walk.
+        // Reads up and left: in place they see earlier writes; keep the
+        // walk, on one thread (each row reads the rows above as written).
         papers_walk(ViewPixels{dv}, ViewPixels{sv}, up_to_writable_end(hDestDC, r), o);
         return 0;
     }
     // Reads lie at or below and right of the pixel and are never written
     // before they are read: rows top to bottom, each read before it is
-    // written, give the literal result.
+    // written, give the literal result. Bands of rows at once, the rows
+    // below a band's end that it reads copied aside first in place.
     const Rect w = intersect(r, dv.clip());
     if (w.empty()) return 0;
     const auto n = static_cast<size_t>(w.width());
     // Source columns the row needs: w.left .. the offset of its last column.
     const int64_t span64 = std::max<int64_t>(o.column(w.right - 1), w.right - 1) - w.left + 1;
     const auto span = static_cast<int32_t>(std::min<int64_t>(span64, 1 << 20));
-    std::vector<uint32_t> here(static_cast<size_t>(span)), below(static_cast<size_t>(span));
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        const int64_t ys = o.row(y);
-        sv.fetch_row(y, w.left, span, here.data());
-        // The row below is never the row written (unless it is this row), so
-        // where it lies wholly inside the source it is read in place.
-        const Rect sc = sv.clip();
-        const uint32_t* lower = below.data();
-        if (ys == y) {
-            lower = here.data();
-        } else if (ys >= sc.top && ys < sc.bottom && w.left >= sc.left && w.left + int64_t{span} <= sc.right) {
-            lower = sv.row(static_cast<int32_t>(ys)) + w.left;
-        } else if (ys > INT32_MAX) {
-            std::fill(below.begin(), below.end(), 0xFFFFFFFFu);
-        } else {
-            sv.fetch_row(static_cast<int32_t>(ys), w.left, span, below.data());
+    const auto reach = static_cast<int32_t>(std::min<int64_t>(d, w.height()));
+    const int32_t per_band = std::max(band_rows(span), least_rows_aside(reach));
+    const int64_t count = (int64_t{w.height()} + per_band - 1) / per_band;
+    const int workers = band_workers(count, double(per_band) * double(n) * kPapersPixelNs);
+    const RowsAside rows(sv, w.top, w.bottom, per_band, reach, w.left, span, dv.row(0) == sv.row(0), workers);
+    std::vector<uint32_t> scratch(static_cast<size_t>(workers) * static_cast<size_t>(span) * 2);
+    const Rect sc = sv.clip();
+    run_bands(count, workers, [&](int64_t k, int worker) {
+        uint32_t* here = scratch.data() + static_cast<size_t>(worker) * static_cast<size_t>(span) * 2;
+        uint32_t* below = here + span;
+        for (int32_t y = rows.band_top(k); y < rows.band_end(k); ++y) {
+            const int64_t ys = o.row(y);
+            sv.fetch_row(y, w.left, span, here);
+            // The row below is never the row written (unless it is this row),
+            // so where it lies wholly inside the source, and on no other
+            // band's rows, it is read in place.
+            const uint32_t* lower = below;
+            if (ys == y) {
+                lower = here;
+            } else if (ys > INT32_MAX) {
+                std::fill(below, below + span, 0xFFFFFFFFu);
+            } else if (ys >= sc.top && ys < sc.bottom && w.left >= sc.left && w.left + int64_t{span} <= sc.right &&
+                       !rows.from_copy(k, static_cast<int32_t>(ys))) {
+                lower = sv.row(static_cast<int32_t>(ys)) + w.left;
+            } else {
+                rows.fetch(k, static_cast<int32_t>(ys), below);
+            }
+            const int64_t cap = o.last_column - w.left;  // the last column's index in the fetched rows
+            // Held to the span (at most 2^20) so that the row works in 32 bits.
+            papers_row(dv.row(y) + w.left, here, lower, n, static_cast<int32_t>(std::min<int64_t>(d, span)),
+                       static_cast<int32_t>(std::min<int64_t>(cap, span)), span);
         }
-        const int64_t cap = o.last_column - w.left;  // the last column's index in the fetched rows
-        // Held to the span (at most 2^20) so that the row works in 32 bits.
-        papers_row(dv.row(y) + w.left, here.data(), lower, n, static_cast<int32_t>(std::min<int64_t>(d, span)),
-                   static_cast<int32_t>(std::min<int64_t>(cap, span)), span);
-    }
+    });
     return 0;
 }
