@@ -8,6 +8,7 @@
 #include "mapping.h"
 #include "pixels.h"
 #include "random.h"
+#include "rows_aside.h"
 
 namespace kr32 {
 namespace {
@@ -107,6 +108,9 @@ constexpr DisplacedRow kDisplacedRows[] = {nullptr,         displaced_row_1, dis
                                            displaced_row_4, displaced_row_5, displaced_row_6, displaced_row_7,
                                            displaced_row_8, displaced_row_9};
 
+// What a pixel costs on one thread.
+constexpr double kDiffusePixelNs = 0.55;
+
 }  // namespace
 }  // namespace kr32
 
@@ -149,48 +153,62 @@ KR32_EFFECT(KR2Diffuse)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int3
         // The displacement of each draw depends only on draw mod 9.
         int64_t shift[9];
         for (int32_t k = 0; k < 9; ++k) shift[k] = displacement(Num, k);
-        std::vector<int32_t> draws(n);
         // The source rows a row reads, y .. y + reach, kept in a ring of row
         // copies (invalid colour outside the source's clip): one new row is
         // fetched per row. In place those rows are not yet written when
         // fetched, nor until they are used.
         const auto reach = static_cast<int32_t>(shift[8]);
         const size_t ring_rows = static_cast<size_t>(reach) + 1, width = n + static_cast<size_t>(reach);
-        std::vector<uint32_t> ring;
         // (In 64 bits: a 32-bit size_t could wrap the product.)
         const bool use_ring = uint64_t{ring_rows} * width <= (uint64_t{1} << 24);
-        if (use_ring) {
-            ring.resize(ring_rows * width);
-            for (int32_t k = 0; k < reach; ++k) {
-                const size_t slot = static_cast<size_t>(area.top + k) % ring_rows;
-                s.fetch_row(area.top + k, area.left, static_cast<int32_t>(width), ring.data() + slot * width);
+        // Each row's draws are jumped to from the start, so bands of rows
+        // draw what the walk draws; in place the rows below a band's end
+        // that it reads are copied aside first. Each thread has a ring of
+        // its own (a ring of over 4M pixels keeps the walk on one thread).
+        const int32_t per_band = std::max(band_rows(static_cast<int64_t>(width)), least_rows_aside(reach));
+        const int64_t count = (int64_t{area.height()} + per_band - 1) / per_band;
+        const int workers = use_ring && ring_rows * width <= (size_t{1} << 22)
+                                ? band_workers(count, double(per_band) * double(n) * kDiffusePixelNs)
+                                : 1;
+        const RowsAside aside(s, area.top, area.bottom, per_band, reach, area.left, static_cast<int32_t>(width),
+                              d.row(0) == s.row(0), workers);
+        const size_t held = (use_ring ? ring_rows * width : 0) + n;
+        std::vector<uint32_t> scratch(static_cast<size_t>(workers) * held);
+        run_bands(count, workers, [&](int64_t band, int worker) {
+            uint32_t* ring = scratch.data() + static_cast<size_t>(worker) * held;
+            auto* draws = reinterpret_cast<int32_t*>(ring + held - n);
+            const int32_t top = aside.band_top(band), bottom = aside.band_end(band);
+            for (int32_t k = 0; use_ring && k < reach; ++k) {
+                const size_t slot = static_cast<size_t>(top + k) % ring_rows;
+                aside.fetch(band, top + k, ring + slot * width);
             }
-        }
-        for (int32_t y = area.top; y < area.bottom; ++y) {
-            const uint64_t first = static_cast<uint64_t>(area.left - w.left) * rows + static_cast<uint64_t>(y - w.top);
-            const uint32_t base = RandomJump::of(first + 1).apply(start);
-            draws_along_row(base, jump_a.data(), jump_c.data(), draws.data(), n);
-            if (!use_ring) {
-                const ViewPixels dv{d}, sv{s};
-                for (size_t i = 0; i < n; ++i)
-                    copy_displaced(dv, sv, area.left + static_cast<int32_t>(i), y,
-                                   shift[static_cast<uint32_t>(draws[i]) % 9]);
-                continue;
+            for (int32_t y = top; y < bottom; ++y) {
+                const uint64_t first =
+                    static_cast<uint64_t>(area.left - w.left) * rows + static_cast<uint64_t>(y - w.top);
+                const uint32_t base = RandomJump::of(first + 1).apply(start);
+                draws_along_row(base, jump_a.data(), jump_c.data(), draws, n);
+                if (!use_ring) {
+                    const ViewPixels dv{d}, sv{s};
+                    for (size_t i = 0; i < n; ++i)
+                        copy_displaced(dv, sv, area.left + static_cast<int32_t>(i), y,
+                                       shift[static_cast<uint32_t>(draws[i]) % 9]);
+                    continue;
+                }
+                const size_t newest = static_cast<size_t>(y + reach) % ring_rows;
+                aside.fetch(band, y + reach, ring + newest * width);
+                // The distinct displacements and where each sends the read,
+                // as an offset into the ring.
+                int32_t value[9], offset[9], m = 0;
+                for (int32_t k = 0; k < 9; ++k) {
+                    const auto e = static_cast<int32_t>(shift[k]);
+                    if (m > 0 && value[m - 1] == e) continue;  // the displacements rise with k
+                    value[m] = e;
+                    offset[m] = static_cast<int32_t>((static_cast<size_t>(y + e) % ring_rows) * width) + e;
+                    ++m;
+                }
+                kDisplacedRows[m](d.row(y) + area.left, ring, value, offset, draws, area.width(), Num);
             }
-            const size_t newest = static_cast<size_t>(y + reach) % ring_rows;
-            s.fetch_row(y + reach, area.left, static_cast<int32_t>(width), ring.data() + newest * width);
-            // The distinct displacements and where each sends the read, as
-            // an offset into the ring.
-            int32_t value[9], offset[9], m = 0;
-            for (int32_t k = 0; k < 9; ++k) {
-                const auto e = static_cast<int32_t>(shift[k]);
-                if (m > 0 && value[m - 1] == e) continue;  // the displacements rise with k
-                value[m] = e;
-                offset[m] = static_cast<int32_t>((static_cast<size_t>(y + e) % ring_rows) * width) + e;
-                ++m;
-            }
-            kDisplacedRows[m](d.row(y) + area.left, ring.data(), value, offset, draws.data(), area.width(), Num);
-        }
+        });
     }
     set_random_state(RandomJump::of(static_cast<uint64_t>(w.right - w.left) * rows).apply(start));
     return 0;
