@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -53,13 +54,16 @@ BlockRange blocks_over(const Rect& writable, int64_t x0, int64_t y0, int64_t blo
 // reads the invalid colour, 255 in each channel.
 void add_invalid(Sum& sum, int64_t outside) { sum.r += 255 * outside, sum.g += 255 * outside, sum.b += 255 * outside; }
 
+// What a pixel costs on one thread.
+constexpr double kMosaicPixelNs = 0.45;
+
 }  // namespace
 }  // namespace kr32
 
 using namespace kr32;
 
-KR32_EFFECT(KR2Mosaic)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
-                              int32_t SrcHeight, int32_t Num) {
+KR32_EFFECT(KR2Mosaic)
+(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
     // Blocks need a positive size: otherwise nothing is drawn.
     if (Num <= 0) return 0;
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);
@@ -107,38 +111,52 @@ KR32_EFFECT(KR2Mosaic)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32
     const auto sums = static_cast<size_t>(std::max(sums_right - sums_left, 0));
     const auto paint_left = static_cast<int32_t>(std::max<int64_t>(band_left, writable.left));
     const auto paint_right = static_cast<int32_t>(std::min<int64_t>(band_right, writable.right));
-    std::vector<uint32_t> row(sums), red_sum(sums), green_sum(sums), blue_sum(sums);
-    std::vector<uint32_t> painted(static_cast<size_t>(std::max(paint_right - paint_left, 0)));
-    for (int64_t ky = range.first_y; ky < range.end_y; ++ky) {
-        const auto y0 = static_cast<int32_t>(oy + ky * Num);
-        std::fill(red_sum.begin(), red_sum.end(), 0u);
-        std::fill(green_sum.begin(), green_sum.end(), 0u);
-        std::fill(blue_sum.begin(), blue_sum.end(), 0u);
-        const int32_t rows_from = std::max(y0, readable.top), rows_to = std::min(y0 + Num, readable.bottom);
-        const int64_t rows_read = std::max(rows_to - rows_from, 0);
-        if (sums > 0)
-            for (int32_t y = rows_from; y < rows_to; ++y) {
-                s.fetch_row(y, sums_left, static_cast<int32_t>(sums), row.data());
-                add_channels(row.data(), sums, red_sum.data(), green_sum.data(), blue_sum.data());
+    // Each band of blocks reads and writes its own rows alone: bands of
+    // them at once, each thread with rows of sums of its own.
+    struct Sums {
+        std::vector<uint32_t> row, red_sum, green_sum, blue_sum, painted;
+    };
+    const auto painted_size = static_cast<size_t>(std::max(paint_right - paint_left, 0));
+    auto make = [&] {
+        return Sums{std::vector<uint32_t>(sums), std::vector<uint32_t>(sums), std::vector<uint32_t>(sums),
+                    std::vector<uint32_t>(sums), std::vector<uint32_t>(painted_size)};
+    };
+    const int64_t band_pixels = int64_t{Num} * std::max<int64_t>(band_right - band_left, 1);
+    for_each_row_band_with(
+        static_cast<int32_t>(range.first_y), static_cast<int32_t>(range.end_y), band_pixels, kMosaicPixelNs, make,
+        [&](int32_t first, int32_t end, Sums& m) {
+            auto& [row, red_sum, green_sum, blue_sum, painted] = m;
+            for (int64_t ky = first; ky < end; ++ky) {
+                const auto y0 = static_cast<int32_t>(oy + ky * Num);
+                std::fill(red_sum.begin(), red_sum.end(), 0u);
+                std::fill(green_sum.begin(), green_sum.end(), 0u);
+                std::fill(blue_sum.begin(), blue_sum.end(), 0u);
+                const int32_t rows_from = std::max(y0, readable.top), rows_to = std::min(y0 + Num, readable.bottom);
+                const int64_t rows_read = std::max(rows_to - rows_from, 0);
+                if (sums > 0)
+                    for (int32_t y = rows_from; y < rows_to; ++y) {
+                        s.fetch_row(y, sums_left, static_cast<int32_t>(sums), row.data());
+                        add_channels(row.data(), sums, red_sum.data(), green_sum.data(), blue_sum.data());
+                    }
+                for (int64_t kx = range.first_x; kx < range.end_x; ++kx) {
+                    const int64_t x0 = ox + kx * Num, x1 = x0 + Num;
+                    const int64_t from = std::max<int64_t>(x0, sums_left), to = std::min<int64_t>(x1, sums_right);
+                    Sum sum;
+                    for (int64_t x = from; x < to; ++x) {
+                        const auto i = static_cast<size_t>(x - sums_left);
+                        sum.r += red_sum[i], sum.g += green_sum[i], sum.b += blue_sum[i];
+                    }
+                    const int64_t columns_read = std::max<int64_t>(to - from, 0);
+                    add_invalid(sum, count - columns_read * rows_read);
+                    const uint32_t c = sum.average(count);
+                    const int64_t p0 = std::max<int64_t>(x0, paint_left), p1 = std::min<int64_t>(x1, paint_right);
+                    if (p0 < p1) std::fill(painted.begin() + (p0 - paint_left), painted.begin() + (p1 - paint_left), c);
+                }
+                if (paint_left >= paint_right) continue;
+                for (int32_t y = std::max(y0, writable.top); y < std::min(y0 + Num, writable.bottom); ++y)
+                    std::copy(painted.begin(), painted.end(), d.row(y) + paint_left);
             }
-        for (int64_t kx = range.first_x; kx < range.end_x; ++kx) {
-            const int64_t x0 = ox + kx * Num, x1 = x0 + Num;
-            const int64_t from = std::max<int64_t>(x0, sums_left), to = std::min<int64_t>(x1, sums_right);
-            Sum sum;
-            for (int64_t x = from; x < to; ++x) {
-                const auto i = static_cast<size_t>(x - sums_left);
-                sum.r += red_sum[i], sum.g += green_sum[i], sum.b += blue_sum[i];
-            }
-            const int64_t columns_read = std::max<int64_t>(to - from, 0);
-            add_invalid(sum, count - columns_read * rows_read);
-            const uint32_t c = sum.average(count);
-            const int64_t p0 = std::max<int64_t>(x0, paint_left), p1 = std::min<int64_t>(x1, paint_right);
-            if (p0 < p1) std::fill(painted.begin() + (p0 - paint_left), painted.begin() + (p1 - paint_left), c);
-        }
-        if (paint_left >= paint_right) continue;
-        for (int32_t y = std::max(y0, writable.top); y < std::min(y0 + Num, writable.bottom); ++y)
-            std::copy(painted.begin(), painted.end(), d.row(y) + paint_left);
-    }
+        });
     d.mark_changed();
     return 0;
 }
