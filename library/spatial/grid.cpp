@@ -1,9 +1,19 @@
 // KR2Grid: a lattice of pixels kept on a plain background.
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
 #include "pixels.h"
+
+namespace kr32 {
+namespace {
+
+// What a pixel costs on one thread.
+constexpr double kGridPixelNs = 0.25;
+
+}  // namespace
+}  // namespace kr32
 
 using namespace kr32;
 
@@ -26,29 +36,32 @@ KR32_EFFECT(KR2Grid)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
                 SetPixelV(hDestDC, x, y, on_lattice(x) && on_lattice(y) ? GetPixel(hSrcDC, x, y) : background);
         return 0;
     }
-    // Each pixel reads only itself: any order gives the literal result.
+    // Each pixel reads only itself: any order gives the literal result,
+    // and bands of rows at once.
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
     const uint32_t plain = background & 0x00FFFFFFu;
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        uint32_t* out = d.row(y);
-        if (!on_lattice(y)) {
-            for (int32_t x = w.left; x < w.right; ++x) out[x] = plain;
-            continue;
-        }
-        // The lattice columns are the multiples of |Num|; in place each is
-        // read before anything is written over it.
-        const int64_t step = Num < 0 ? -int64_t{Num} : Num;
-        int64_t next = (w.left + step - 1) / step * step;
-        for (int32_t x = w.left; x < w.right; ++x) {
-            if (x == next) {
-                out[x] = s.get(x, y) & 0x00FFFFFFu;
-                next += step;
-            } else {
-                out[x] = plain;
+    for_each_row_band(w.top, w.bottom, w.width(), kGridPixelNs, [&](int32_t top, int32_t bottom) {
+        for (int32_t y = top; y < bottom; ++y) {
+            uint32_t* out = d.row(y);
+            if (!on_lattice(y)) {
+                for (int32_t x = w.left; x < w.right; ++x) out[x] = plain;
+                continue;
+            }
+            // The lattice columns are the multiples of |Num|; in place each
+            // is read before anything is written over it.
+            const int64_t step = Num < 0 ? -int64_t{Num} : Num;
+            int64_t next = (w.left + step - 1) / step * step;
+            for (int32_t x = w.left; x < w.right; ++x) {
+                if (x == next) {
+                    out[x] = s.get(x, y) & 0x00FFFFFFu;
+                    next += step;
+                } else {
+                    out[x] = plain;
+                }
             }
         }
-    }
+    });
     d.mark_changed();
     return 0;
 }

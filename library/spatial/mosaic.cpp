@@ -62,8 +62,8 @@ constexpr double kMosaicPixelNs = 0.45;
 
 using namespace kr32;
 
-KR32_EFFECT(KR2Mosaic)
-(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
+KR32_EFFECT(KR2Mosaic)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                       int32_t Num) {
     // Blocks need a positive size: otherwise nothing is drawn.
     if (Num <= 0) return 0;
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -39,6 +40,9 @@ KR32_VECTOR_CLONES void lit_row(uint32_t* __restrict out, const uint32_t* __rest
                                 const int32_t* __restrict lights, int32_t sign, size_t n, uint32_t tint) {
     for (size_t i = 0; i < n; ++i) out[i] = lit(in[i], tint, sign * lights[i]);
 }
+
+// What a pixel costs on one thread.
+constexpr double kTubePixelNs = 0.32;
 
 }  // namespace
 }  // namespace kr32

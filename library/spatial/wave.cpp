@@ -124,8 +124,8 @@ constexpr int32_t kWaveBandColumns = 256;
 
 using namespace kr32;
 
-KR32_EFFECT(KR2Wave)
-(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight, int32_t Num) {
+KR32_EFFECT(KR2Wave)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight,
+                     int32_t Num) {
     // The walk starts Num columns and rows in, the starts taken modulo
     // 65536 like the 16-bit counters; the ends are L + W and T + H.
     const Rect r = walk_rect(Left, Top, SrcWidth, SrcHeight);
