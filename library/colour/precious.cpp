@@ -1,11 +1,13 @@
 // KR2Precious: each colour value minus a neighbour's, as one 32-bit number.
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
 #include "pixels.h"
+#include "rows_aside.h"
 
 namespace kr32 {
 namespace {
@@ -32,6 +34,9 @@ void walk_by_call(HDC dest, HDC src, const Rect& r, Neighbour n) {
         for (int32_t y = r.top; y < r.bottom; ++y) d.set(x, y, difference(s.get(x, y), s.get(x + n.dx, y + n.dy)));
 }
 
+// What a pixel costs on one thread.
+constexpr double kPreciousPixelNs = 0.37;
+
 }  // namespace
 }  // namespace kr32
 
@@ -57,26 +62,38 @@ KR32_EFFECT(KR2Precious)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int
     // before writing it: an in-place run reads only original pixels, and
     // rows top to bottom, each read whole before it is written, give the
     // literal result.
+    // Bands of rows at once; in place the row below a band's end, which
+    // its last row reads, is copied aside first.
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
     const int32_t width = w.width();
-    std::vector<uint32_t> here(static_cast<size_t>(width) + 1), next(static_cast<size_t>(width) + 1);
-    // The row below, fetched for one row, is the next row's own: rows
-    // below are not written before they are read.
-    s.fetch_row(w.top, w.left, width + 1, here.data());
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        if (y > w.top) {
-            if (n.dy) std::swap(here, next);
-            else s.fetch_row(y, w.left, width + 1, here.data());
+    const int32_t per_band = std::max(band_rows(width), least_rows_aside(n.dy));
+    const int64_t count = (int64_t{w.height()} + per_band - 1) / per_band;
+    const int workers = band_workers(count, double(per_band) * double(width) * kPreciousPixelNs);
+    const RowsAside rows(s, w.top, w.bottom, per_band, n.dy, w.left, width + 1, d.row(0) == s.row(0), workers);
+    const size_t held = static_cast<size_t>(width) + 1;
+    std::vector<uint32_t> scratch(static_cast<size_t>(workers) * held * 2);
+    run_bands(count, workers, [&](int64_t k, int worker) {
+        uint32_t* here = scratch.data() + static_cast<size_t>(worker) * held * 2;
+        uint32_t* next = here + held;
+        // The row below, fetched for one row, is the next row's own: rows
+        // below are not written before they are read.
+        const int32_t top = rows.band_top(k);
+        s.fetch_row(top, w.left, width + 1, here);
+        for (int32_t y = top; y < rows.band_end(k); ++y) {
+            if (y > top) {
+                if (n.dy) std::swap(here, next);
+                else s.fetch_row(y, w.left, width + 1, here);
+            }
+            const uint32_t* q = here + n.dx;
+            if (n.dy) {
+                rows.fetch(k, y + 1, next);
+                q = next + n.dx;
+            }
+            uint32_t* out = d.row(y) + w.left;
+            for (int32_t i = 0; i < width; ++i) out[i] = difference(here[i], q[i]) & 0x00FFFFFFu;
         }
-        const uint32_t* q = here.data() + n.dx;
-        if (n.dy) {
-            s.fetch_row(y + 1, w.left, width + 1, next.data());
-            q = next.data() + n.dx;
-        }
-        uint32_t* out = d.row(y) + w.left;
-        for (int32_t i = 0; i < width; ++i) out[i] = difference(here[static_cast<size_t>(i)], q[i]) & 0x00FFFFFFu;
-    }
+    });
     d.mark_changed();
     return 0;
 }

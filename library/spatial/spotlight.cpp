@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -35,6 +36,9 @@ KR32_VECTOR_CLONES void light_chord(uint32_t* row, int32_t a, int32_t b, int32_t
         row[x] = add_light(row[x], colour, dx * dx + dy2, radius);
     }
 }
+
+// What a pixel costs on one thread.
+constexpr double kSpotPixelNs = 0.5;
 
 }  // namespace
 }  // namespace kr32
@@ -71,16 +75,18 @@ KR32_EFFECT(KR2SpotLight)(HDC hDestDC, int32_t PtX, int32_t Pty, int32_t Num, CO
     // Each pixel reads and writes only itself: any order gives the literal
     // result. Pixels outside the clip read the invalid colour and their
     // writes are dropped, so only the clipped square is visited, and of
-    // each row only the chord inside the disc.
+    // each row only the chord inside the disc; bands of rows at once.
     const Rect w = intersect(square, d.clip());
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        const int64_t dy2 = (y0 - y) * (y0 - y);
-        if (dy2 > r2) continue;
-        const int64_t reach = whole_root(r2 - dy2);  // largest dx with dx^2 + dy^2 <= R^2
-        const auto a = static_cast<int32_t>(std::max<int64_t>(w.left, x0 - reach));
-        const auto b = static_cast<int32_t>(std::min<int64_t>(w.right, x0 + reach + 1));
-        if (a < b) light_chord(d.row(y), a, b, static_cast<int32_t>(x0), dy2, Num, Color);
-    }
+    for_each_row_band(w.top, w.bottom, w.width(), kSpotPixelNs, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const int64_t dy2 = (y0 - y) * (y0 - y);
+            if (dy2 > r2) continue;
+            const int64_t reach = whole_root(r2 - dy2);  // largest dx with dx^2 + dy^2 <= R^2
+            const auto a = static_cast<int32_t>(std::max<int64_t>(w.left, x0 - reach));
+            const auto b = static_cast<int32_t>(std::min<int64_t>(w.right, x0 + reach + 1));
+            if (a < b) light_chord(d.row(y), a, b, static_cast<int32_t>(x0), dy2, Num, Color);
+        }
+    });
     d.mark_changed();
     return 0;
 }
