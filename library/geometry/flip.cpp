@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bands.h"
 #include "blocks.h"
 #include "export.h"
 #include "frame.h"
@@ -94,6 +95,9 @@ KR32_VECTOR_CLONES void mirror_row(uint32_t* __restrict out, const uint32_t* __r
     }
 }
 
+// What a pixel costs on one thread.
+constexpr double kFlipPixelNs = 0.11;
+
 // Straight from the source's view, without a copy. Every source pixel has
 // a target of its own, so only the reads need care: each source row is
 // taken aside before anything is written (a row of the rectangle mirrored
@@ -101,17 +105,21 @@ KR32_VECTOR_CLONES void mirror_row(uint32_t* __restrict out, const uint32_t* __r
 // row of another step (the vertical mirror), the two rows are taken aside
 // together and written together. Reads outside the source stand for the
 // copy's untouched black.
+//
+// The steps, or pairs of steps, touch rows of their own alone (a pair its
+// two rows; a step its source row and a destination row that no step in
+// the walk reads): bands of steps at once, each pair written by the band
+// that holds its first step.
 void mirror_rows(SurfaceView& d, const SurfaceView& s, int32_t src_x, int32_t t, int32_t j0, int32_t j1,
                  int32_t out_x, const Mirror& m, int32_t n, bool keyed, uint32_t key) {
     const bool in_place = d.row(0) == s.row(0);
-    std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
-    auto fetch = [&](int32_t j, std::vector<uint32_t>& row) {
+    auto fetch = [&](int32_t j, uint32_t* row) {
         if (const uint32_t* whole = s.span(t + j, src_x, n)) {
-            std::copy_n(whole, n, row.data());
+            std::copy_n(whole, n, row);
             return;
         }
-        s.fetch_row(t + j, src_x, n, row.data());
-        for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
+        s.fetch_row(t + j, src_x, n, row);
+        for (int32_t k = 0; k < n; ++k) row[k] = row[k] == kInvalidColour ? 0 : row[k];
     };
     auto put = [&](int32_t j, const uint32_t* row) {
         uint32_t* out = d.row(m.y0 + m.dy * j) + out_x;
@@ -127,35 +135,42 @@ void mirror_rows(SurfaceView& d, const SurfaceView& s, int32_t src_x, int32_t t,
     const bool same_rows = in_place && m.dx < 0 && m.dy > 0 && m.y0 == t && !keyed;
     const bool swap_all = same_rows && out_x - (n - 1) == src_x;
     const bool swap_after_first = same_rows && out_x == src_x + n;
-    for (int32_t j = j0; j < j1; ++j) {
-        if (swap_all || swap_after_first) {
-            uint32_t* row = d.row(t + j) + src_x;
-            if (swap_all) {
-                reverse_in_place(row, static_cast<size_t>(n));
-            } else {
-                const uint32_t first = row[0];
-                reverse_in_place(row + 1, static_cast<size_t>(n - 1));
-                row[n] = first;
-            }
-            continue;
-        }
-        // From a distinct surface, a row that lies whole on the source is
-        // read where it is.
-        if (!in_place) {
-            if (const uint32_t* direct = s.span(t + j, src_x, n)) {
-                put(j, direct);
+    using Rows = std::vector<uint32_t>;
+    const auto held = static_cast<size_t>(n);
+    for_each_row_band_with(j0, j1, n, kFlipPixelNs, [held] { return Rows(2 * held); },
+                           [&](int32_t first, int32_t end, Rows& rows) {
+        uint32_t* a = rows.data();
+        uint32_t* b = a + held;
+        for (int32_t j = first; j < end; ++j) {
+            if (swap_all || swap_after_first) {
+                uint32_t* row = d.row(t + j) + src_x;
+                if (swap_all) {
+                    reverse_in_place(row, static_cast<size_t>(n));
+                } else {
+                    const uint32_t head = row[0];
+                    reverse_in_place(row + 1, static_cast<size_t>(n - 1));
+                    row[n] = head;
+                }
                 continue;
             }
+            // From a distinct surface, a row that lies whole on the source is
+            // read where it is.
+            if (!in_place) {
+                if (const uint32_t* direct = s.span(t + j, src_x, n)) {
+                    put(j, direct);
+                    continue;
+                }
+            }
+            // The step whose source row is this step's destination row.
+            const int64_t partner = m.dy < 0 ? int64_t{m.y0} - t - j : -1;
+            const bool paired = in_place && partner >= j0 && partner < j1 && partner != j;
+            if (paired && partner < j) continue;  // written with its partner
+            fetch(j, a);
+            if (paired) fetch(static_cast<int32_t>(partner), b);
+            put(j, a);
+            if (paired) put(static_cast<int32_t>(partner), b);
         }
-        // The step whose source row is this step's destination row.
-        const int64_t partner = m.dy < 0 ? int64_t{m.y0} - t - j : -1;
-        const bool paired = in_place && partner >= j0 && partner < j1 && partner != j;
-        if (paired && partner < j) continue;  // written with its partner
-        fetch(j, a);
-        if (paired) fetch(static_cast<int32_t>(partner), b);
-        put(j, a.data());
-        if (paired) put(static_cast<int32_t>(partner), b.data());
-    }
+    });
     d.mark_changed();
 }
 
@@ -210,17 +225,20 @@ KR32_EFFECT(KR2Flip)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
         return 0;
     }
     // Every copy pixel has a target of its own and reads come from the
-    // copy: rows in any order give the literal result. Copy row j lands on
-    // one destination row, its columns running forwards or backwards.
-    for (int32_t j = j0; j < j1; ++j) {
-        const uint32_t* in = c.row(j - j0);
-        uint32_t* out = d.row(m.y0 + m.dy * j) + (m.x0 + m.dx * i0);
-        const auto n = static_cast<size_t>(cw);
-        if (m.dx > 0)
-            mirror_row<1>(out, in, n, keyed, key);
-        else
-            mirror_row<-1>(out, in, n, keyed, key);
-    }
+    // copy: rows in any order give the literal result, and bands of rows at
+    // once. Copy row j lands on one destination row, its columns running
+    // forwards or backwards.
+    for_each_row_band(j0, j1, cw, kFlipPixelNs, [&](int32_t first, int32_t end) {
+        for (int32_t j = first; j < end; ++j) {
+            const uint32_t* in = c.row(j - j0);
+            uint32_t* out = d.row(m.y0 + m.dy * j) + (m.x0 + m.dx * i0);
+            const auto n = static_cast<size_t>(cw);
+            if (m.dx > 0)
+                mirror_row<1>(out, in, n, keyed, key);
+            else
+                mirror_row<-1>(out, in, n, keyed, key);
+        }
+    });
     d.mark_changed();
     return 0;
 }
