@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bands.h"
 #include "colour.h"
 #include "export.h"
 #include "frame.h"
@@ -86,18 +87,27 @@ KR32_VECTOR_CLONES void keep_key(uint32_t* __restrict out, const uint32_t* __res
     for (size_t i = 0; i < n; ++i) out[i] = before[i] == key ? key : out[i];
 }
 
+// What a pixel of a mix costs on one thread.
+constexpr double kMixPixelNs = 0.2;
+
 void mix_in_place_at_origin(SurfaceView& d, int32_t w, int32_t h, int32_t num, bool keyed, uint32_t key) {
     const Rect r = intersect({0, 0, w, h}, d.clip());
     if (r.empty()) return;
     const auto n = static_cast<size_t>(r.width());
-    std::vector<uint32_t> before(keyed ? n : 0);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint32_t* out = d.row(y) + r.left;
-        if (keyed) std::copy_n(out, n, before.data());
-        mix_bytes_with_themselves(reinterpret_cast<uint8_t*>(out), 4 * n, static_cast<uint16_t>(100 - num),
-                                  static_cast<uint16_t>(num));
-        if (keyed) keep_key(out, before.data(), n, key);  // the background keeps its pixels
-    }
+    // Each pixel is mixed with itself alone: bands of rows at once.
+    auto make = [&] { return std::vector<uint32_t>(keyed ? n : 0); };
+    for_each_row_band_with(r.top, r.bottom, r.width(), kMixPixelNs, make,
+                           [&](int32_t top, int32_t bottom, std::vector<uint32_t>& before) {
+                               for (int32_t y = top; y < bottom; ++y) {
+                                   uint32_t* out = d.row(y) + r.left;
+                                   if (keyed) std::copy_n(out, n, before.data());
+                                   mix_bytes_with_themselves(reinterpret_cast<uint8_t*>(out), 4 * n,
+                                                             static_cast<uint16_t>(100 - num),
+                                                             static_cast<uint16_t>(num));
+                                   // The background keeps its pixels.
+                                   if (keyed) keep_key(out, before.data(), n, key);
+                               }
+                           });
     d.mark_changed();
 }
 
@@ -128,30 +138,36 @@ void mix_into(HDC dest, int32_t x0, int32_t y0, HDC second, int32_t w, int32_t h
         }
         return;
     }
+    // Between two surfaces, rows apart from each other: bands of them.
     const Rect w_rect = intersect({x0, y0, x0 + w, y0 + h}, d.clip());
     if (w_rect.empty()) return;
-    std::vector<uint32_t> row(static_cast<size_t>(w_rect.width())), mixed(keyed ? row.size() : 0);
     const auto n = static_cast<size_t>(w_rect.width());
-    for (int32_t y = w_rect.top; y < w_rect.bottom; ++y) {
-        const uint32_t* second_row = s.span(y - y0, w_rect.left - x0, w_rect.width());
-        // Beyond the second picture a read gives the invalid colour: white
-        // channels to mix with, and a top byte that must not reach the
-        // destination.
-        const bool fetched = !second_row;
-        if (fetched) {
-            s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
-            second_row = row.data();
+    using Rows = std::pair<std::vector<uint32_t>, std::vector<uint32_t>>;
+    auto make = [&] { return Rows(n, keyed ? n : 0); };
+    for_each_row_band_with(w_rect.top, w_rect.bottom, w_rect.width(), kMixPixelNs, make,
+                           [&](int32_t top, int32_t bottom, Rows& m) {
+        auto& [row, mixed] = m;
+        for (int32_t y = top; y < bottom; ++y) {
+            const uint32_t* second_row = s.span(y - y0, w_rect.left - x0, w_rect.width());
+            // Beyond the second picture a read gives the invalid colour: white
+            // channels to mix with, and a top byte that must not reach the
+            // destination.
+            const bool fetched = !second_row;
+            if (fetched) {
+                s.fetch_row(y - y0, w_rect.left - x0, w_rect.width(), row.data());
+                second_row = row.data();
+            }
+            uint32_t* out = d.row(y) + w_rect.left;
+            if (keyed) {
+                mix_into_bytes(mixed.data(), out, second_row, n, num);
+                keep_under_key(out, mixed.data(), second_row, n, key);
+            } else {
+                mix_row(out, second_row, n, num);
+            }
+            if (fetched)
+                for (size_t i = 0; i < n; ++i) out[i] &= 0x00FFFFFFu;
         }
-        uint32_t* out = d.row(y) + w_rect.left;
-        if (keyed) {
-            mix_into_bytes(mixed.data(), out, second_row, n, num);
-            keep_under_key(out, mixed.data(), second_row, n, key);
-        } else {
-            mix_row(out, second_row, n, num);
-        }
-        if (fetched)
-            for (size_t i = 0; i < n; ++i) out[i] &= 0x00FFFFFFu;
-    }
+    });
     d.mark_changed();
 }
 
@@ -172,16 +188,20 @@ bool mix_unscaled(HDC dest, int32_t left, int32_t top, int32_t dw, int32_t dh, c
     if (!fast_path(d, s) || d.row(0) == s.row(0) || num < 0 || num > 100) return false;
     const Rect w = intersect(part, d.clip());
     if (w.empty()) return true;
-    std::vector<uint32_t> row(static_cast<size_t>(w.width()));
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        const uint32_t* second_row = s.span(y - top, w.left - left, w.width());
-        if (!second_row) {
-            s.fetch_row(y - top, w.left - left, w.width(), row.data());
-            for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
-            second_row = row.data();
-        }
-        mix_row(d.row(y) + w.left, second_row, row.size(), num);
-    }
+    // Rows apart from each other: bands of them.
+    const auto n = static_cast<size_t>(w.width());
+    for_each_row_band_with(w.top, w.bottom, w.width(), kMixPixelNs, [n] { return std::vector<uint32_t>(n); },
+                           [&](int32_t first, int32_t end, std::vector<uint32_t>& row) {
+                               for (int32_t y = first; y < end; ++y) {
+                                   const uint32_t* second_row = s.span(y - top, w.left - left, w.width());
+                                   if (!second_row) {
+                                       s.fetch_row(y - top, w.left - left, w.width(), row.data());
+                                       for (uint32_t& p : row) p = p == kInvalidColour ? 0 : p;
+                                       second_row = row.data();
+                                   }
+                                   mix_row(d.row(y) + w.left, second_row, n, num);
+                               }
+                           });
     d.mark_changed();
     return true;
 }
