@@ -1,7 +1,10 @@
 // The library loaded by file name at run time, as the demonstration
 // program loads it: every export found by name and safe with null handles.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fenv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -14,6 +17,7 @@
 
 #include "cases.h"
 #include "korel32.h"
+#include "korel32_control.h"
 #include "support/surface.h"
 
 #ifndef KR32_LIBRARY_FILE
@@ -219,4 +223,55 @@ TEST_F(Library, EveryExportDrawsTheSameWhateverTheCallersFloatingPointSettings) 
             }
         }
     }
+}
+
+namespace {
+
+// The threads this process has now.
+int threads_now() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// A 512 x 512 picture turned in place with two threads (work enough for
+// them); its pixels.
+std::vector<uint32_t> turn_with_threads(void* library) {
+    Korel32SetThreads(2);
+    kr32::test::Picture p(512, 512);
+    p.randomise(4);
+    reinterpret_cast<decltype(&KR2RotBmp)>(dlsym(library, "KR2RotBmp"))(p.dc(), 0, 0, 512, 512, p.dc(), 512, 512, 30, 1);
+    Korel32SetThreads(-1);
+    return p.pixels();
+}
+
+}  // namespace
+
+TEST(LibraryLife, UnloadingEndsThePoolsThreadsAndAForkedChildHasAPoolOfItsOwn) {
+    const int before = threads_now();
+    void* library = dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const std::vector<uint32_t> want = turn_with_threads(library);
+    EXPECT_GT(threads_now(), before) << "the pool's thread is running";
+    // A child forked now has none of the parent's threads: its calls make
+    // a pool of their own and end.
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);  // a pool waiting for the parent's threads would hang here
+        std::_Exit(turn_with_threads(library) == want ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's call ended with the same pixels";
+    // Unloaded, the library leaves no thread behind; loaded again, it works.
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_EQ(threads_now(), before);
+    library = dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(turn_with_threads(library), want);
+    dlclose(library);
 }

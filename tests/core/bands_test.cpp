@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -150,4 +151,29 @@ TEST_F(Bands, EveryExportGivesOneThreadsPixelsWithAnyNumberOfThreads) {
             }
         }
     }
+}
+
+TEST_F(Bands, ACallMadeFromABandRunsOnItsOwnThreadAlone) {
+    small_bands();
+    Korel32SetThreads(4);
+    // Each band turns a picture of its own: calls from inside bands, on the
+    // pool's threads and on the calling thread while it runs bands.
+    constexpr int kBands = 8;
+    std::vector<std::vector<uint32_t>> turned(kBands);
+    std::vector<int> threads(kBands);
+    kr32::run_bands(kBands, 1e9, [&](int64_t k) {
+        threads[size_t(k)] = kr32::threads_for_calls();
+        Picture p(40, 30);
+        p.randomise(uint32_t(k));
+        KR2RotBmp(p.dc(), 0, 0, 40, 30, p.dc(), 40, 30, 30 + int32_t(k), 1);
+        turned[size_t(k)] = p.pixels();
+    });
+    Korel32SetThreads(1);
+    for (int k = 0; k < kBands; ++k) {
+        Picture p(40, 30);
+        p.randomise(uint32_t(k));
+        KR2RotBmp(p.dc(), 0, 0, 40, 30, p.dc(), 40, 30, 30 + k, 1);
+        EXPECT_EQ(turned[size_t(k)], p.pixels()) << k;
+    }
+    EXPECT_TRUE(std::count(threads.begin(), threads.end(), 1) > 0) << "a band on a pool thread fans out no more";
 }
