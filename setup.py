@@ -1,5 +1,6 @@
 """Builds korel32._native with the project's own CMake build (the platform,
-the effects and the extension), and puts the platform library beside it."""
+the effects and the extension), and puts the library and the platform
+beside it."""
 
 import os
 import shutil
@@ -22,14 +23,15 @@ class CMakeBuild(build_ext):
         if shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         subprocess.run(configure, check=True)
-        subprocess.run(["cmake", "--build", str(build), "--target", "korel32_native", "-j", str(os.cpu_count() or 1)],
+        subprocess.run(["cmake", "--build", str(build), "--target", "korel32_native", "Korel32", "-j", str(os.cpu_count() or 1)],
                        check=True)
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         built = next((build / "python" / "korel32").glob("_native*.so"))
         shutil.copyfile(built, target)
-        # The module finds the platform library beside it ($ORIGIN).
-        shutil.copyfile(build / "bin" / "libkr32platform.so.1", target.parent / "libkr32platform.so.1")
+        # The module finds the library and the platform beside it ($ORIGIN).
+        for library in ("libKorel32.so.1", "libkr32platform.so.1"):
+            shutil.copyfile(build / "bin" / library, target.parent / library)
 
 
 setup(ext_modules=[Extension("korel32._native", sources=[])], cmdclass={"build_ext": CMakeBuild})

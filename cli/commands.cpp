@@ -14,6 +14,7 @@
 #include "batch.h"
 #include "command_line_texts.h"
 #include "gallery.h"
+#include "korel32_control.h"
 #include "pictures.h"
 #include "standard_error.h"
 
@@ -68,6 +69,9 @@ const char* kApplyHelp =
     "  --max-frames N     of an animation's frames, at most N, evenly spaced and\n"
     "                     the last always (default 250; 1 to 65536)\n"
     "  -j, --jobs N       pictures worked on at once, 1 to 256 (default: every core)\n"
+    "  --threads N        threads each picture's effect may use, 1 to 256, or 0 for\n"
+    "                     every core (default: the cores shared among the pictures\n"
+    "                     worked on at once); any number gives the same pixels\n"
     "  --max-pixels N     the most pixels a picture or a result may have, told from\n"
     "                     its header before it is decoded (default 268435456: a GiB\n"
     "                     at four bytes a pixel); a pixel of 16 bits a channel\n"
@@ -100,7 +104,7 @@ const char* kApplyHelp =
     "  cat photo.jpg | kr32 apply invert - -o - --format png > negative.png\n";
 
 const char* kGalleryHelp =
-    "Usage: kr32 gallery IN -o DIR [-j N] [--max-pixels N] [--read-damaged] [-q]\n"
+    "Usage: kr32 gallery IN -o DIR [-j N] [--threads N] [--max-pixels N] [--read-damaged] [-q]\n"
     "Runs every effect on the picture IN and writes into DIR the picture\n"
     "(original.jpg) and each result (named after the effect: JPEG, or PNG where it\n"
     "has transparency), each with a thumbnail of about 400 pixels in DIR/thumbs,\n"
@@ -112,6 +116,8 @@ const char* kGalleryHelp =
     "\n"
     "  -o, --output DIR   the folder (made if missing)\n"
     "  -j, --jobs N       effects worked on at once, 1 to 256 (default: every core)\n"
+    "  --threads N        threads each effect may use, 0 to 256 (default: the\n"
+    "                     cores shared among the effects worked on at once)\n"
     "  --max-pixels N     the most pixels the picture or a result may have\n"
     "                     (default 268435456, as kr32 apply --help says)\n"
     "  --read-damaged     read what a damaged picture still holds, with a note\n"
@@ -202,7 +208,22 @@ int usage_error(QTextStream& err, const QString& message) {
     return kUsageError;
 }
 
-int default_jobs() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostJobs))); }
+int default_jobs() { return std::clamp(Korel32Cores(), 1, kMostJobs); }
+
+// A count of threads for each call: a whole number from 0 (every core) to
+// kMostJobs.
+bool parse_threads(const QString& text, int& threads) {
+    bool ok = false;
+    threads = text.toInt(&ok);
+    return ok && threads >= 0 && threads <= kMostJobs;
+}
+
+// The threads each call may use: as asked, else the cores shared among the
+// `at_once` calls that run together, so that workers times threads stays
+// within the cores.
+void set_threads(int asked, int at_once) {
+    Korel32SetThreads(asked >= 0 ? asked : std::max(1, Korel32Cores() / std::max(at_once, 1)));
+}
 
 // A count of workers: a whole number from 1 to kMostJobs.
 bool parse_jobs(const QString& text, int& jobs) {
@@ -260,7 +281,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString output, with, frames;
     int jobs = default_jobs();
     bool quiet = false, in_place = false, take_damaged = false;
-    int max_frames = kDefaultMaxFrames;
+    int max_frames = kDefaultMaxFrames, threads = -1;
     int quality = -1;
     QString format;
     QStringList inputs;
@@ -288,6 +309,9 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         } else if (a == "-j" || a == "--jobs") {
             if (!next(v) || !parse_jobs(v, jobs))
                 return usage_error(err, QStringLiteral("%1 needs a number of pictures at once, 1 to %2").arg(a).arg(kMostJobs));
+        } else if (a == "--threads") {
+            if (!next(v) || !parse_threads(v, threads))
+                return usage_error(err, QStringLiteral("--threads needs a number of threads, 0 to %1").arg(kMostJobs));
         } else if (a == "--max-pixels") {
             if (!next(v) || !parse_pixels(v, run.max_pixels))
                 return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
@@ -310,8 +334,8 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
-                std::vector<QString> names{"output",  "with",   "frames",   "max-frames",   "jobs", "max-pixels",
-                                           "quality", "format", "in-place", "read-damaged", "quiet"};
+                std::vector<QString> names{"output",  "with",   "frames",   "max-frames",   "jobs",  "threads",
+                                           "max-pixels", "quality", "format", "in-place", "read-damaged", "quiet"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -397,6 +421,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                 return usage_error(err, QStringLiteral("\"%1\" would be written over a picture read (--in-place allows it)")
                                             .arg(job.output));
     }
+    set_threads(threads, std::min(jobs, int(batch.size())));
     const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet, err));
     return stats.failed ? kFailed : 0;
 }
@@ -406,6 +431,7 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
     int jobs = default_jobs();
     ReadRules reading;
     bool quiet = false;
+    int threads = -1;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         if (is_help(a)) {
@@ -417,6 +443,9 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
         } else if (a == "-j" || a == "--jobs") {
             if (i + 1 >= args.size() || !parse_jobs(args[++i], jobs))
                 return usage_error(err, QStringLiteral("%1 needs a number of effects at once, 1 to %2").arg(a).arg(kMostJobs));
+        } else if (a == "--threads") {
+            if (i + 1 >= args.size() || !parse_threads(args[++i], threads))
+                return usage_error(err, QStringLiteral("--threads needs a number of threads, 0 to %1").arg(kMostJobs));
         } else if (a == "--max-pixels") {
             if (i + 1 >= args.size() || !parse_pixels(args[++i], reading.budget))
                 return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
@@ -434,6 +463,7 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (input.isEmpty()) return usage_error(err, QStringLiteral("gallery needs a picture"));
     if (output.isEmpty()) return usage_error(err, QStringLiteral("gallery needs -o DIR"));
+    set_threads(threads, std::min(jobs, kr32app::kEffectCount));
     const int failures = make_gallery(input, output, jobs, reading, reporter(err),
                                       progress_bar(kr32app::kEffectCount, quiet, err));
     return failures ? kFailed : 0;
@@ -537,13 +567,13 @@ QString bash_completion() {
                "        esac\n"
                "        if [[ $cur == -* ]]; then\n"
                "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --max-frames --jobs --max-pixels --quality "
-               "--format --in-place --read-damaged --quiet --help\" -- \"$cur\"))\n"
+               "--format --threads --in-place --read-damaged --quiet --help\" -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"
                "    gallery)\n"
                "        if [[ $cur == -* ]]; then\n"
-               "            COMPREPLY=($(compgen -W '--output --jobs --max-pixels --read-damaged --quiet --help' -- \"$cur\"))\n"
+               "            COMPREPLY=($(compgen -W '--output --jobs --threads --max-pixels --read-damaged --quiet --help' -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"

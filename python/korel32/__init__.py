@@ -18,6 +18,7 @@ pixels the alpha moves with them.
 
 from __future__ import annotations
 
+import contextlib
 import dataclasses
 import difflib
 import inspect
@@ -30,7 +31,7 @@ import numpy as np
 
 from . import _native
 
-__all__ = ["MAX_FRAME_BYTES", "Effect", "Option", "apply", "effects", "seed"]
+__all__ = ["MAX_FRAME_BYTES", "Effect", "Option", "apply", "effects", "seed", "set_threads", "threads"]
 
 _ORDERS = ("rgb", "bgr")
 # What the frames of one animation may take together (frames=True): an
@@ -132,6 +133,38 @@ def seed(n: int) -> None:
     if not 0 <= n < 2**32:
         raise ValueError(f"seed must be in 0..{2**32 - 1}, not {n}")
     _native.seed(n)
+
+
+def set_threads(n: int | None) -> None:
+    """Sets how many threads each call may use: n >= 1 that many, 0 as
+    many as this process may use (its CPU affinity and control group's
+    quota), None back to the environment variable KR32_THREADS (read once;
+    unset, as 0). Any count gives the same pixels. The setting is the
+    process's, for every thread; a call made inside another's threads uses
+    one."""
+    if n is None:
+        _native.set_threads(-1)
+        return
+    n = _whole(n, "threads")
+    if not 0 <= n <= 256:
+        raise ValueError(f"threads must be in 0..256 (or None), not {n}")
+    _native.set_threads(n)
+
+
+@contextlib.contextmanager
+def threads(n: int | None):
+    """A block whose calls use n threads (see set_threads); the setting
+    before it comes back after it.
+
+        with korel32.threads(1):
+            results = [korel32.blur(p) for p in pictures]
+    """
+    before = _native.threads_set()
+    set_threads(n)
+    try:
+        yield
+    finally:
+        _native.set_threads(before)
 
 
 def _find(effect: str):

@@ -22,7 +22,7 @@ import korel32
 
 
 def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None, read_damaged: bool = False,
-                **options) -> list:
+                threads: int = 1, **options) -> list:
     """Runs `effect` on each picture file on the cluster of `client`, and
     writes each result into `out_dir` under the picture's own file name (so
     in its format). Returns the written paths, in the order of `files`.
@@ -33,6 +33,9 @@ def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None,
     read_damaged: a damaged picture (a file cut short) is refused with a
     ValueError naming it, unless this is true: then what it holds is read,
     and a warning names it here.
+    threads: the threads each picture's call may use on its worker (see
+    korel32.set_threads); one by default, as the workers run pictures at
+    once already (a pool inside each would only crowd the cores).
     options: the effect's, checked here before anything is sent.
     """
     files = [os.fspath(f) for f in files]
@@ -42,6 +45,7 @@ def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None,
     korel32._option_values(effect_info, options)
     if seed is not None:
         korel32._whole(seed, "seed")
+    korel32._whole(threads, "threads")
     names = [os.path.basename(f) for f in files]
     twice = sorted({n for n in names if names.count(n) > 1})
     if twice:
@@ -50,7 +54,7 @@ def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None,
     os.makedirs(out_dir, exist_ok=True)
     targets = [os.path.join(out_dir, n) for n in names]
     futures = client.map(_apply_file, files, targets, effect=effect_info.export, seed=seed, options=options,
-                         read_damaged=bool(read_damaged), pure=False)
+                         read_damaged=bool(read_damaged), threads=threads, pure=False)
     written = []
     for target, note in client.gather(futures):
         if note:
@@ -87,7 +91,8 @@ def _load(image, source: str, read_damaged: bool):
     return f'"{source}" is damaged: it ends before its picture data does; what it holds was read'
 
 
-def _apply_file(source: str, target: str, *, effect: str, seed, options: dict, read_damaged: bool = False):
+def _apply_file(source: str, target: str, *, effect: str, seed, options: dict, read_damaged: bool = False,
+                threads: int = 1):
     """On a worker: one picture read, changed and written; the written path,
     and a note for a damaged picture read."""
     from PIL import Image
@@ -96,7 +101,8 @@ def _apply_file(source: str, target: str, *, effect: str, seed, options: dict, r
         note = _load(image, source, read_damaged)
         if seed is not None:
             korel32.seed(seed)
-        result = korel32.apply(effect, image, **options)
+        with korel32.threads(threads):
+            result = korel32.apply(effect, image, **options)
     os.makedirs(os.path.dirname(target), exist_ok=True)
     if result.mode == "RGBA" and os.path.splitext(target)[1].lower() in (".jpg", ".jpeg"):
         result = result.convert("RGB")  # JPEG holds no alpha

@@ -10,7 +10,7 @@
 
 #include "option_specs.h"
 #include "picture_call.h"
-#include "random.h"
+#include "korel32_control.h"
 
 namespace py = pybind11;
 using kr32app::Effect;
@@ -139,6 +139,10 @@ PYBIND11_MODULE(_native, m) {
         return kr32app::needs_second_picture(effect_named(name), num);
     }, "Whether the effect, with that Num, reads a second picture");
     m.def("run", &run);
-    m.def("seed", [](uint32_t state) { kr32::set_random_state(state); },
+    m.def("seed", [](uint32_t state) { Korel32SetRandomState(state); },
           "Sets the calling thread's random generator state");
+    m.def("set_threads", [](int32_t count) { Korel32SetThreads(count); },
+          "Sets the threads each call may use (0: automatic, negative: as KR32_THREADS says)");
+    m.def("threads_set", []() { return Korel32ThreadsSet(); }, "The count set, or -1");
+    m.def("cores", []() { return Korel32Cores(); }, "The cores this process may use");
 }

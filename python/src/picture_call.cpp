@@ -10,7 +10,7 @@
 #include "memory_surface.h"
 #include "option_specs.h"
 #include "pixel_rows.h"
-#include "random.h"
+#include "korel32_control.h"
 
 namespace kr32py {
 
@@ -303,7 +303,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         frames->width = rw, frames->height = rh, frames->channels = out.channels;
         frame_sink = &keep_frame;
     }
-    const uint32_t random_before = kr32::random_state();
+    const uint32_t random_before = Korel32RandomState();
     const bool drawn = draw(rq, stage, W, H, rw, second->dc(), bw, bh);
     frame_sink = nullptr;
     if (!drawn) return fail("not enough memory for the effect");
@@ -311,13 +311,13 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     // Where the effect moves pixels, the alpha moves with them: the same
     // run, drawing the same random numbers, on the alpha as a grey picture.
     if (has_alpha && moves) {
-        const uint32_t random_after = kr32::random_state();
-        kr32::set_random_state(random_before);
+        const uint32_t random_after = Korel32RandomState();
+        Korel32SetRandomState(random_before);
         kr32app::Stage grey;
         grey.picture = grey_surface(alpha, W, H);
         if (!grey.picture || !kr32app::set_stage(grey, e, W, H, rw, rh)) return fail("not enough memory for the picture's alpha");
         const bool alpha_drawn = draw(rq, grey, W, H, rw, second->dc(), bw, bh);
-        kr32::set_random_state(random_after);
+        Korel32SetRandomState(random_after);
         if (!alpha_drawn) return fail("not enough memory for the effect on the picture's alpha");
         alpha.assign(size_t(rw) * size_t(rh), 0);
         each_row(grey.D, rw, rh, false, [&](int y, uint32_t* row) {

@@ -6,6 +6,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
+import pytest
 
 import korel32
 from conftest import noise, on_new_thread
@@ -72,3 +73,28 @@ def test_seed_makes_random_effects_reproducible_per_thread():
     korel32.laser(picture, num=8)
     on_new_thread(lambda: korel32.seed(12345))
     np.testing.assert_array_equal(korel32.laser(picture, num=8), second)
+
+
+def test_any_number_of_threads_gives_the_same_pixels():
+    picture = noise(600, 700, 4, seed=9)
+    results = []
+    for n in (1, 2, 3, 7):
+        with korel32.threads(n):
+            korel32.seed(5)
+            results.append((korel32.rot_bmp(picture, angle=30), korel32.diffuse(picture, num=5),
+                             korel32.wave(picture, num=4)))
+    for other in results[1:]:
+        for a, b in zip(results[0], other):
+            np.testing.assert_array_equal(a, b)
+
+
+def test_the_threads_setting_comes_back_after_a_block():
+    korel32.set_threads(3)
+    with korel32.threads(1):
+        assert korel32._native.threads_set() == 1
+    assert korel32._native.threads_set() == 3
+    with pytest.raises(ValueError, match="threads must be"):
+        korel32.set_threads(-2)
+    with pytest.raises(TypeError):
+        korel32.set_threads(1.5)
+    korel32.set_threads(None)

@@ -732,6 +732,22 @@ TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
     }
 }
 
+TEST_F(Kr32, AnyNumberOfThreadsGivesTheSamePictures) {
+    const QString in = picture("in.png", 640, 480, 7);
+    for (const QStringList& effect : {QStringList{"rotbmp", "--angle", "30"}, {"wave", "--num", "6"}, {"diffuse"}}) {
+        SCOPED_TRACE(effect.join(' ').toStdString());
+        QImage first;
+        for (const char* threads : {"1", "2", "7", "0"}) {
+            const Result r = kr32(QStringList{"apply"} + effect + QStringList{"--threads", threads, in, "-o", path("out.png")});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            if (first.isNull()) first = read(path("out.png"));
+            else EXPECT_EQ(read(path("out.png")), first) << threads << " threads";
+        }
+    }
+    EXPECT_EQ(kr32({"apply", "blur", "--threads", "-1", in, "-o", path("o.png")}).err,
+              "kr32: --threads needs a number of threads, 0 to 256\n");
+}
+
 TEST_F(Kr32, AnAnimationWritesItsFinalPictureAndEveryFrame) {
     const QString in = picture("in.png", 24, 12);
     const Result r = kr32({"apply", "wipe", "--num", "2", "--speed", "1", in, "-o", path("out.png"), "--frames", path("frames")});
