@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "korel32_control.h"
 #include "pixels.h"
 
 namespace kr32::bench {
@@ -109,8 +110,10 @@ std::vector<std::string>& export_names() {
 
 void register_export(const std::string& name, Export run, ExportOptions options) {
     export_names().push_back(name);
-    auto body = [run, options](benchmark::State& state, bool per_call) {
+    // One thread (the fast and per-call paths), and two threads.
+    auto body = [run, options](benchmark::State& state, bool per_call, int threads = 1) {
         force_reference_path(per_call);
+        Korel32SetThreads(threads);
         for (auto _ : state) {
             if (options.prepare) {
                 state.PauseTiming();
@@ -120,12 +123,16 @@ void register_export(const std::string& name, Export run, ExportOptions options)
             run(picture(), picture_size());
         }
         force_reference_path(false);
+        Korel32SetThreads(-1);
         set_rate(state, options.pixels_per_call);
     };
     benchmark::RegisterBenchmark((name + "/fast").c_str(), [body](benchmark::State& s) { body(s, false); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark((name + "/per_call").c_str(), [body](benchmark::State& s) { body(s, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/two_threads").c_str(), [body](benchmark::State& s) { body(s, false, 2); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
@@ -148,13 +155,15 @@ int run_all(int argc, char** argv) {
         return it == rates.end() ? 0.0 : it->second;
     };
     const double base = rate("baseline_invert_in_place");
-    std::printf("\n%d x %d in place, single thread; baseline %.0f Mpixel/s\n", picture_size(), picture_size(), base);
-    std::printf("%-24s %12s %14s %12s\n", "export", "Mpixel/s", "of baseline", "x per-call");
+    std::printf("\n%d x %d in place; Mpixel/s on one thread (baseline %.0f) and on two\n", picture_size(),
+                picture_size(), base);
+    std::printf("%-24s %12s %14s %12s %12s %10s\n", "export", "Mpixel/s", "of baseline", "x per-call", "2 threads",
+                "x 1 thread");
     for (const std::string& name : export_names()) {
-        const double fast = rate(name + "/fast"), slow = rate(name + "/per_call");
+        const double fast = rate(name + "/fast"), slow = rate(name + "/per_call"), two = rate(name + "/two_threads");
         if (fast == 0) continue;
-        std::printf("%-24s %12.0f %14.2f %12.1f\n", name.c_str(), fast, base > 0 ? fast / base : 0.0,
-                    slow > 0 ? fast / slow : 0.0);
+        std::printf("%-24s %12.0f %14.2f %12.1f %12.0f %10.2f\n", name.c_str(), fast, base > 0 ? fast / base : 0.0,
+                    slow > 0 ? fast / slow : 0.0, two, two > 0 ? two / fast : 0.0);
     }
     benchmark::Shutdown();
     return 0;

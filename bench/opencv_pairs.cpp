@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bands.h"
+#include "korel32_control.h"
+
 #include "korel32.h"
 
 namespace {
@@ -82,10 +85,17 @@ std::pair<double, double> race(const Pair& p, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int32_t n = argc > 1 ? std::atoi(argv[1]) : 2048;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
-    const std::string only = argc > 3 ? argv[3] : "";
-    cv::setNumThreads(1);
+    // --default-threads: each side at its default threading (OpenCV's
+    // setNumThreads(-1), ours automatic); else both on one thread.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto flag = std::find(args.begin(), args.end(), "--default-threads");
+    const bool default_threads = flag != args.end();
+    if (default_threads) args.erase(flag);
+    const int32_t n = args.size() > 0 ? std::atoi(args[0].c_str()) : 2048;
+    const int rounds = args.size() > 1 ? std::atoi(args[1].c_str()) : 7;
+    const std::string only = args.size() > 2 ? args[2] : "";
+    cv::setNumThreads(default_threads ? -1 : 1);
+    Korel32SetThreads(default_threads ? 0 : 1);
     Surface a(n, n, 1), b(n, n, 2), tile(256, 256, 3), out(n, n, 4);
     cv::Mat& am = a.mat();
     const cv::Mat bm = b.mat();
@@ -205,7 +215,11 @@ int main(int argc, char** argv) {
              cv::bitwise_and(work, to, to);
          });
 
-    std::printf("%d x %d, single thread, median of %d interleaved rounds; ratio = OpenCV time / export time\n", n, n,
+    char threading[96] = "single thread";
+    if (default_threads)
+        std::snprintf(threading, sizeof threading, "each side at its default threading (OpenCV %d threads, ours %d)",
+                      cv::getNumThreads(), kr32::threads_for_calls());
+    std::printf("%d x %d, %s, median of %d interleaved rounds; ratio = OpenCV time / export time\n", n, n, threading,
                 rounds);
     std::printf("%-24s %-9s %-38s %10s %10s %7s %s\n", "export", "way", "OpenCV", "ours ms", "OpenCV ms", "ratio",
                 "result");

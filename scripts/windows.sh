@@ -142,6 +142,13 @@ for arch in x86_64 i686; do
   # The DLL at the best kernel level this processor has, then held to the
   # AVX2 level and to the baseline.
   run "cases" "$wine" kr32_gdi_test.exe Korel32.dll ../cases.bin
+  # The same cases with every call cut into bands of 16 pixels run on
+  # threads: the pixels of one thread (the Linux build's, made serially).
+  for threads in $([ $bits = 64 ] && echo 2 7 || echo 3); do
+    echo "-- $threads threads, every call in bands of 16 pixels"
+    run "cases, $threads threads" --last 1 env KR32_THREADS=$threads KR32_BAND_PIXELS=16 \
+      "$wine" kr32_gdi_test.exe Korel32.dll ../cases.bin
+  done
   for level in v3 base; do
     echo "-- kernels held to level $level"
     run "cases, level $level" --last 1 "$wine" kr32_gdi_test.exe "$level/Korel32.dll" ../cases.bin

@@ -82,10 +82,13 @@ HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height) {
 bool stretches_onto_itself() { return false; }
 
 void* library_pool(void* (*make)(), void (*)(void*)) {
-    // Made once and kept for the DLL's life.
+    // Made once and kept for the DLL's life; it holds no thread between
+    // calls (pool_keeps_threads).
     static void* const pool = make();
     return pool;
 }
+
+bool pool_keeps_threads() { return false; }
 
 // A DLL's caller sets the count with KR32_THREADS alone: the DLL exports
 // its 54 functions and nothing else.

@@ -19,6 +19,20 @@ constexpr int kMostThreads = 256;
 std::atomic<int64_t> band_pixels{kBandPixels};
 std::atomic<double> serial_ns{kSerialNanoseconds};
 
+// KR32_BAND_PIXELS, for tests of a DLL (which exports nothing but its 54
+// functions): every call cut into bands of that many pixels and run at
+// once, whatever its size. Read once.
+void bands_from_environment() {
+    static const bool read = [] {
+        const char* v = std::getenv("KR32_BAND_PIXELS");
+        char* end = nullptr;
+        const long long n = v && *v ? std::strtoll(v, &end, 10) : 0;
+        if (n > 0 && *end == '\0') set_bands_for_tests(n, 0);
+        return true;
+    }();
+    (void)read;
+}
+
 // Whether this thread is one of the pool's. (A trivial thread_local: the
 // Windows DLL may keep no thread_local object with a destructor.)
 thread_local bool in_pool = false;
@@ -56,6 +70,7 @@ public:
         std::unique_lock busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
         const int helpers = threads - 1;
+        if (!pool_keeps_threads()) return run_with_threads_of_the_call(count, band, helpers);
         if (!start_workers(helpers)) return false;
         {
             std::lock_guard lock(mutex_);
@@ -78,6 +93,33 @@ public:
     }
 
 private:
+    // The bands on `helpers` threads made for this call and the calling
+    // thread; false, having run nothing, when the threads cannot be made.
+    bool run_with_threads_of_the_call(int64_t count, const std::function<void(int64_t, int)>& band, int helpers) {
+        job_ = &band;
+        count_ = count;
+        next_.store(0);
+        finished_ = 0;
+        helpers_ = helpers;
+        joined_ = helpers;  // nobody waits for the made threads but their join
+        failed_ = nullptr;
+        std::vector<std::thread> made;
+        try {
+            for (int k = 0; k < helpers; ++k)
+                made.emplace_back([this, k] {
+                    in_pool = true;
+                    work(k + 1);
+                });
+        } catch (const std::system_error&) {
+            // As many as could be made (maybe none) help the calling thread.
+        }
+        work(0);
+        for (std::thread& t : made) t.join();
+        job_ = nullptr;
+        if (failed_) std::rethrow_exception(failed_);
+        return true;
+    }
+
     // Workers up to `n`; false when none more can be started and too few are.
     bool start_workers(int n) {
         std::lock_guard lock(mutex_);
@@ -150,10 +192,12 @@ int threads_for_calls() {
 }
 
 int32_t band_rows(int64_t row_pixels) {
+    bands_from_environment();
     return int32_t(std::clamp<int64_t>(band_pixels.load() / std::max<int64_t>(row_pixels, 1), 1, 65535));
 }
 
 int32_t least_band(int32_t n) {
+    bands_from_environment();
     return int32_t(std::max<int64_t>(1, int64_t{n} * band_pixels.load() / kBandPixels));
 }
 
@@ -162,9 +206,13 @@ void set_bands_for_tests(int64_t pixels, double ns) {
     serial_ns = ns;
 }
 
-bool worth_threads(double ns) { return ns >= serial_ns.load() && threads_for_calls() > 1; }
+bool worth_threads(double ns) {
+    bands_from_environment();
+    return ns >= serial_ns.load() && threads_for_calls() > 1;
+}
 
 int band_workers(int64_t count, double band_ns) {
+    bands_from_environment();
     if (count < 2 || double(count) * band_ns < serial_ns.load()) return 1;
     return int(std::min<int64_t>(threads_for_calls(), count));
 }

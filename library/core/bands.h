@@ -25,7 +25,9 @@ int32_t band_rows(int64_t row_pixels);
 
 // Tests split small pictures into many bands and at once: bands of about
 // `band_pixels`, and no work too small for the pool. Restored by
-// (kBandPixels, kSerialNanoseconds).
+// (kBandPixels, kSerialNanoseconds). The environment variable
+// KR32_BAND_PIXELS does the same for a whole process (read once): the
+// Windows DLLs are tested so.
 inline constexpr int64_t kBandPixels = 1 << 16;
 void set_bands_for_tests(int64_t band_pixels, double serial_ns);
 

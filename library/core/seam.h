@@ -26,6 +26,12 @@ bool stretches_onto_itself();
 // not in the child).
 void* library_pool(void* (*make)(), void (*end)(void*));
 
+// Whether the pool keeps its threads between calls. A DLL cannot: when it
+// is unloaded it may not wait for its threads (the loader lock is held), and
+// threads left behind would wake in unmapped code. There each call makes
+// its threads and joins them before it returns.
+bool pool_keeps_threads();
+
 // The thread count the program set (korel32_control.h); -1 when none.
 int32_t threads_asked();
 

@@ -48,6 +48,8 @@ void* library_pool(void* (*make)(), void (*end)(void*)) {
     return expected;
 }
 
+bool pool_keeps_threads() { return true; }
+
 int32_t threads_asked() { return Korel32ThreadsSet(); }
 
 int32_t cores_available() { return Korel32Cores(); }
