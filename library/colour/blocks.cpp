@@ -34,7 +34,7 @@ KR32_EFFECT(KR2Invert)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32
     }
     if (fast) {
         const InvertMap map;
-        run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kInvertRows, map, 0.06);
+        run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kInvertRows, map);
         return 0;
     }
     const int32_t l = low16(Left), t = low16(Top), w = low16(SrcWidth), h = low16(SrcHeight);

@@ -29,7 +29,6 @@ KR32_EFFECT(KR2Mask)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t
                 [map](uint32_t s) -> std::optional<uint32_t> {
                     if (s == map.key) return std::nullopt;
                     return map.paint;  // passed whole, top byte included
-                },
-                0.06);
+                });
     return 0;
 }

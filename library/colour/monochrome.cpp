@@ -27,6 +27,6 @@ using namespace kr32;
 KR32_EFFECT(KR2Monochrome)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth,
                                   int32_t SrcHeight, COLORREF Color) {
     const MonochromeMap map{green(Color) - red(Color), blue(Color) - red(Color)};
-    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kMonochromeRows, map, 0.07);
+    run_mapping(hDestDC, hSrcDC, walk_rect(Left, Top, SrcWidth, SrcHeight), map, kMonochromeRows, map);
     return 0;
 }

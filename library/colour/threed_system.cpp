@@ -47,6 +47,6 @@ KR32_EFFECT(KR23DSystem)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int
     const BandMap map{GetSysColor(e->low), GetSysColor(e->middle), GetSysColor(e->high)};
     // The result starts at the destination's origin: (x - L, y - T).
     run_moved_mapping(hDestDC, hSrcDC, r, -r.left, -r.top, map, kBandRows,
-                      [&e](uint32_t v) { return GetSysColor(element_for(v, *e)); }, 0.07);
+                      [&e](uint32_t v) { return GetSysColor(element_for(v, *e)); });
     return 0;
 }

@@ -374,25 +374,30 @@ constexpr double kTurnPixelNs = 2.7, kCopyPixelNs = 0.2;
 // binds the bands. There the block is first copied aside, as the stated
 // walk reads it from a private copy, when the threads are worth that copy;
 // else the walk stays on one thread, saving rows as it goes.
-void turn_walk_fast(const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
+void turn_walk_fast(HDC dest, const SurfaceView& v, const Rect& r, int32_t ox, int32_t oy, int32_t w, int32_t h,
                     const Turn& turn, const Reach& reach, const BlockRows& block, int32_t invalid_from, bool keyed,
                     uint32_t key) {
     if (r.empty()) return;
-    std::unique_ptr<uint32_t[]> aside;
     BlockRows from = block;
     const bool threads = worth_threads(double(r.width()) * r.height() * kTurnPixelNs);
-    if (threads && block.on_destination)
-        aside.reset(new (std::nothrow) uint32_t[std::max<size_t>(size_t(block.cw) * size_t(block.ch), 1)]);
-    if (!threads || (block.on_destination && !aside)) {
+    // The copy aside is a private surface: the platform keeps freed pixel
+    // memory for the next, which fresh memory would cost more than the copy.
+    std::optional<ScratchSurface> aside;
+    std::optional<SurfaceView> aside_view;
+    if (threads && block.on_destination) {
+        aside.emplace(dest, block.cw, block.ch);
+        if (aside->ok()) aside_view.emplace(aside->dc());
+    }
+    if (!threads || (block.on_destination && !(aside_view && aside_view->usable()))) {
         turn_walk_rows(v, r, ox, oy, w, h, turn, reach, block, invalid_from, keyed, key);
         return;
     }
     if (block.on_destination) {
+        const SurfaceView& a = *aside_view;
         for_each_row_band(0, block.ch, block.cw, kCopyPixelNs, [&](int32_t top, int32_t bottom) {
-            for (int32_t j = top; j < bottom; ++j)
-                std::copy_n(block.base + j * block.stride, block.cw, aside.get() + size_t(j) * size_t(block.cw));
+            for (int32_t j = top; j < bottom; ++j) std::copy_n(block.base + j * block.stride, block.cw, a.row(j));
         });
-        from = {aside.get(), block.cw, block.cw, block.ch};
+        from = {a.row(0), a.stride(), block.cw, block.ch};
     }
     // Each band finds its columns' runs afresh: bands of at least a
     // sixteenth of the rows keep that cost small beside the walk's.
@@ -478,7 +483,8 @@ KR32_EFFECT(KR2RotBmp)(HDC hDestDC, int32_t Left, int32_t Top, int32_t DestWidth
         if (bounds.empty()) return;
         d.mark_changed();
         const uint32_t key = key_of([&](int32_t i, int32_t j) { return block.at(i, j); });
-        turn_walk_fast(d, intersect(bounds, d.clip()), l, t, w, h, turn, reach, block, INT32_MAX, Num == 2, key);
+        turn_walk_fast(hDestDC, d, intersect(bounds, d.clip()), l, t, w, h, turn, reach, block, INT32_MAX, Num == 2,
+                       key);
     };
     SurfaceView d(hDestDC);
     {
@@ -534,7 +540,7 @@ KR32_EFFECT(KR2RotFrame)(HDC hDestDC, int32_t MaxWidth, HDC hSrcDC, int32_t SrcW
         if (box.empty()) return;
         d.mark_changed();
         // Beyond the M x M copy reads give the invalid colour.
-        turn_walk_fast(d, d.clip(), -min_x, -min_y, w, h, turn, reach, block, m, false, 0);
+        turn_walk_fast(hDestDC, d, d.clip(), -min_x, -min_y, w, h, turn, reach, block, m, false, 0);
     };
     SurfaceView d(hDestDC);
     {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bands.h"
 #include "export.h"
 #include "frame.h"
 #include "korel32.h"
@@ -47,6 +48,9 @@ int32_t last_tile_offset(int32_t x, int32_t step, int64_t last_tile, int32_t lo,
     return a < hi ? static_cast<int32_t>(a) : -1;
 }
 
+// What a pixel costs on one thread.
+constexpr double kTilePixelNs = 0.08;
+
 void copy_last_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh, int32_t bw, int32_t bh) {
     const Rect dc = d.clip(), bc = b.clip();
     const int32_t lo_x = std::max(0, bc.left), hi_x = std::min(dw, bc.right);
@@ -55,16 +59,19 @@ void copy_last_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t d
     std::vector<int32_t> column(static_cast<size_t>(dc.width()));
     for (int32_t x = dc.left; x < dc.right; ++x)
         column[static_cast<size_t>(x - dc.left)] = last_tile_offset(x, bw, dw / bw, lo_x, hi_x);
-    for (int32_t y = dc.top; y < dc.bottom; ++y) {
-        const int32_t row = last_tile_offset(y, bh, dh / bh, lo_y, hi_y);
-        if (row < 0) continue;
-        const uint32_t* source = b.row(row);
-        uint32_t* out = d.row(y);
-        for (int32_t x = dc.left; x < dc.right; ++x) {
-            const int32_t a = column[static_cast<size_t>(x - dc.left)];
-            if (a >= 0) out[x] = source[a];
+    // Rows apart from each other: bands of them at once.
+    for_each_row_band(dc.top, dc.bottom, dc.width(), kTilePixelNs, [&](int32_t top, int32_t bottom) {
+        for (int32_t y = top; y < bottom; ++y) {
+            const int32_t row = last_tile_offset(y, bh, dh / bh, lo_y, hi_y);
+            if (row < 0) continue;
+            const uint32_t* source = b.row(row);
+            uint32_t* out = d.row(y);
+            for (int32_t x = dc.left; x < dc.right; ++x) {
+                const int32_t a = column[static_cast<size_t>(x - dc.left)];
+                if (a >= 0) out[x] = source[a];
+            }
         }
-    }
+    });
     d.mark_changed();
 }
 

@@ -32,7 +32,7 @@ void blur_walk(const Pixels& d, const Pixels& s, const Rect& r, int32_t num, con
 }
 
 // What a pixel costs on one thread (every second row moved).
-constexpr double kBlurPixelNs = 0.05;
+constexpr double kBlurPixelNs = 0.1;
 
 }  // namespace
 }  // namespace kr32

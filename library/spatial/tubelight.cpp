@@ -68,16 +68,18 @@ KR32_EFFECT(KR2TubeLight)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, in
         return 0;
     }
     // Each pixel reads only itself (the light depends on its column alone):
-    // rows in any order give the literal result.
+    // rows in any order give the literal result, and bands of rows at once.
     const Rect w = intersect(r, d.clip());
     if (w.empty()) return 0;
     const auto n = static_cast<size_t>(w.width());
-    std::vector<uint32_t> row(n);
     const int32_t* column_light = lights.data() + (w.left - r.left);
-    for (int32_t y = w.top; y < w.bottom; ++y) {
-        s.fetch_row(y, w.left, w.width(), row.data());
-        lit_row(d.row(y) + w.left, row.data(), column_light, sign, n, Color);
-    }
+    for_each_row_band_with(w.top, w.bottom, w.width(), kTubePixelNs, [n] { return std::vector<uint32_t>(n); },
+                           [&](int32_t top, int32_t bottom, std::vector<uint32_t>& row) {
+                               for (int32_t y = top; y < bottom; ++y) {
+                                   s.fetch_row(y, w.left, w.width(), row.data());
+                                   lit_row(d.row(y) + w.left, row.data(), column_light, sign, n, Color);
+                               }
+                           });
     d.mark_changed();
     return 0;
 }
