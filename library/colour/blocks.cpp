@@ -51,7 +51,8 @@ KR32_EFFECT(KR2Invert)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32
 }
 
 // Each pixel combined with the source's pixel one to the right and one
-// down, all source pixels taken as they were before the call.
+// down, all source pixels taken as they were before the call: one block
+// transfer of the platform's, on the calling thread.
 KR32_EFFECT(KR2Neon)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int32_t SrcWidth, int32_t SrcHeight) {
     const int32_t l = low16(Left), t = low16(Top);
     block_transfer(hDestDC, l, t, low16(SrcWidth), low16(SrcHeight), hSrcDC, l + 1, t + 1, SRCINVERT);

@@ -1,4 +1,8 @@
 // KR2FillArea and KR2FillColor: paint by colour, with a colour or a tile.
+//
+// On the calling thread alone: the fills spread through the platform's
+// flood fill (one call, on one thread: a surface is drawn by one thread at
+// a time), and what each later step paints depends on what the fill left.
 #include <algorithm>
 #include <cstdint>
 #include <vector>

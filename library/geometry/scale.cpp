@@ -1,4 +1,10 @@
 // KR2Stretch, KR2Zoom and KR2Magnify: scaled copies through the platform.
+//
+// On the calling thread alone: the scaled copies are the platform's (one
+// call, on one thread: a surface is drawn by one thread at a time), and
+// the enlargement in place makes its rows from the bottom up, each reading
+// rows above it that the walk writes later: bands would write rows that
+// other bands have yet to read.
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -196,6 +196,9 @@ void and_all_tiles(SurfaceView& d, const SurfaceView& b, int32_t dw, int32_t dh,
     d.mark_changed();
 }
 
+// (KR2Texture between two surfaces stays on one thread: its sliding
+// windows run down whole classes of columns and rows.)
+//
 // In place (the bitmap is the destination), each tile copies the block as
 // the earlier tiles left it. For KR2TileBmp a pixel then ends as the pixel
 // that the last tile over it read, at the time that tile read it: follow

@@ -4,7 +4,10 @@
 // first and draws every frame from it straight onto the destination, in
 // order, with the stated pause before each frame; the call returns when the
 // animation is over. Frame counters run over whole int ranges (a 16-bit
-// counter could never pass 65535 and would not end).
+// counter could never pass 65535 and would not end). On the calling thread
+// alone: the frames are drawn one after another, each over the ones before
+// and seen on the destination as it is drawn (with the host told between
+// them), through the platform's block transfers.
 #include <algorithm>
 #include <cstdint>
 #include <vector>

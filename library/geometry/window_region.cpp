@@ -1,5 +1,9 @@
 // KR2TrsptRgn and KR2ZSave: a window shaped by a key colour, and a block of
 // the screen captured.
+//
+// On the calling thread alone: the region is the platform's, made span by
+// span, and the capture is one block transfer of the platform's; a window
+// and the screen are drawn by one thread at a time.
 #include <algorithm>
 #include <vector>
 

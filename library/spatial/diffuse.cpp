@@ -128,7 +128,7 @@ KR32_EFFECT(KR2Diffuse)(HDC hDestDC, int32_t Left, int32_t Top, HDC hSrcDC, int3
     d.mark_changed();
     if (Num < 0) {
         // Reads up and left of the pixel: in place they see earlier
-        // writes, so the walk keeps its order.
+        // writes, so the walk keeps its order, on one thread.
         diffuse_walk(ViewPixels{d}, ViewPixels{s}, w, Num, d.clip());
         return 0;
     }
