@@ -29,7 +29,7 @@ echo "== ThreadSanitizer build: the tests that run threads"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_THREAD_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_PYTHON=OFF -DKR32_DEMO=OFF -DKR32_CLI=OFF
 cmake --build build/tsan -j "$jobs" --target Korel32 core_tests spatial_tests platform_tests exports_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
-  -R '(Thread|^Random\.|^RandomEffects\.|^Laser\.|^Papers\.Offsets|^Library\.)'
+  -R '(Thread|^Random\.|^RandomEffects\.|^Laser\.|^Papers\.Offsets|^Library\.|^Bands\.)'
 
 echo "== Windows: both DLLs, their export tables, and the Windows tests under Wine, 64- and 32-bit"
 scripts/windows.sh

@@ -251,6 +251,9 @@ std::vector<uint32_t> turn_with_threads(void* library) {
 }  // namespace
 
 TEST(LibraryLife, UnloadingEndsThePoolsThreadsAndAForkedChildHasAPoolOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread after a fork and keeps a thread of its own";
+#endif
     const int before = threads_now();
     void* library = dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
