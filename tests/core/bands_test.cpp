@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -161,7 +163,13 @@ TEST_F(Bands, ACallMadeFromABandRunsOnItsOwnThreadAlone) {
     constexpr int kBands = 8;
     std::vector<std::vector<uint32_t>> turned(kBands);
     std::vector<int> threads(kBands);
+    // Each band waits (a while at most) for a second one to start, so that
+    // the calling thread cannot take every band before a pool thread wakes.
+    std::atomic<int> started{0};
     kr32::run_bands(kBands, 1e9, [&](int64_t k) {
+        ++started;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
         threads[size_t(k)] = kr32::threads_for_calls();
         Picture p(40, 30);
         p.randomise(uint32_t(k));
