@@ -23,7 +23,7 @@ class CMakeBuild(build_ext):
         if shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         subprocess.run(configure, check=True)
-        subprocess.run(["cmake", "--build", str(build), "--target", "korel32_native", "Korel32", "-j", str(os.cpu_count() or 1)],
+        subprocess.run(["cmake", "--build", str(build), "--target", "korel32_native", "korel32_stub", "Korel32", "-j", str(os.cpu_count() or 1)],
                        check=True)
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -32,6 +32,9 @@ class CMakeBuild(build_ext):
         # The module finds the library and the platform beside it ($ORIGIN).
         for library in ("libKorel32.so.1", "libkr32platform.so.1"):
             shutil.copyfile(build / "bin" / library, target.parent / library)
+        # The type stub made from the catalogue, and the marker that the package is typed.
+        for typing_file in ("__init__.pyi", "py.typed"):
+            shutil.copyfile(build / "python" / "korel32" / typing_file, target.parent / typing_file)
 
 
 setup(ext_modules=[Extension("korel32._native", sources=[])], cmdclass={"build_ext": CMakeBuild})

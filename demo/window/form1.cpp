@@ -18,7 +18,7 @@
 #include "design_frame.h"
 #include "desktop.h"
 #include "fonts.h"
-#include "system_colours.h"
+#include "palette_colours.h"
 
 namespace kr32demo {
 

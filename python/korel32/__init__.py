@@ -26,12 +26,17 @@ import math
 import numbers
 import operator
 import re
+import sys
+import warnings
 
 import numpy as np
 
 from . import _native
 
-__all__ = ["MAX_FRAME_BYTES", "Effect", "Option", "apply", "effects", "seed", "set_threads", "threads"]
+__version__ = _native.version
+
+__all__ = ["MAX_FRAME_BYTES", "Effect", "Option", "apply", "effects", "release_memory", "seed", "set_system_colours", "set_threads",
+           "system_colours", "threads"]
 
 _ORDERS = ("rgb", "bgr")
 # What the frames of one animation may take together (frames=True): an
@@ -79,12 +84,21 @@ class Effect:
     takes_second: bool
     takes_point: bool
     animation: bool
+    modes: str = ""  # what each value of num does, where it picks a mode
+
+    def option_lines(self) -> list:
+        """A line an option, indented, and what num's values do."""
+        lines = []
+        for o in self.options:
+            lines.append(f"    {o}")
+            if o.name == "num" and self.modes:
+                lines.append(f"        {self.modes}")
+        return lines
 
     def __str__(self) -> str:
         extra = [w for w, on in (("rect=", self.takes_rect), ("second=", self.takes_second),
                                  ("point=", self.takes_point), ("frames=", self.animation)) if on]
-        lines = [f"{self.name} ({self.export}): {self.description}"]
-        lines += [f"    {o}" for o in self.options]
+        lines = [f"{self.name} ({self.export}): {self.description}"] + self.option_lines()
         if extra:
             lines.append("    also: " + ", ".join(extra))
         return "\n".join(lines)
@@ -92,6 +106,13 @@ class Effect:
 
 def _colour_text(colorref: int) -> str:
     return "#%02X%02X%02X" % (colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF)
+
+
+def _python_words(text: str) -> str:
+    """The command line's texts in this package's words: its options' and
+    arguments' names."""
+    text = text.replace("(--with)", "(second=)").replace("--with", "second=")
+    return re.sub(r"\b([wh]?)Num\b", lambda m: (m.group(1) + "_num") if m.group(1) else "num", text)
 
 
 def _load_catalogue():
@@ -110,8 +131,8 @@ def _load_catalogue():
             else:
                 default = float(o["default"])
             options.append(Option(_snake(o["name"]), o["name"], o["kind"], o["minimum"], o["maximum"], default))
-        e = Effect(row["name"], _snake(row["name"][3:]), row["description"], tuple(options), row["takes_rect"],
-                   row["takes_second"], takes_point, row["animation"])
+        e = Effect(row["name"], _snake(row["name"][3:]), _python_words(row["summary"]), tuple(options),
+                   row["takes_rect"], row["takes_second"], takes_point, row["animation"], _python_words(row["modes"]))
         table[e.export] = (e, row)
     return table
 
@@ -149,6 +170,33 @@ def set_threads(n: int | None) -> None:
     if not 0 <= n <= 256:
         raise ValueError(f"threads must be in 0..256 (or None), not {n}")
     _native.set_threads(n)
+
+
+def system_colours() -> dict:
+    """The system colours the effects paint with, as '#RRGGBB': "face" (the
+    button face: the corners a turn or a scale leaves, the frames'
+    surfaces), "shadow" and "highlight" (the raised and sunken edges).
+    They start as kr32's: #EFEFEF, #9F9F9F and #FFFFFF."""
+    face, shadow, highlight = _native.system_colours()
+    return {"face": _colour_text(face), "shadow": _colour_text(shadow), "highlight": _colour_text(highlight)}
+
+
+def set_system_colours(face=None, shadow=None, highlight=None) -> None:
+    """Sets the system colours of system_colours(), each a colour as the
+    options take them ((r, g, b) or '#RRGGBB'); one not given stays. They
+    are the process's, for every thread's later calls."""
+    now = _native.system_colours()
+    given = [now[k] if v is None else _colour(v, name)
+             for k, (name, v) in enumerate((("face", face), ("shadow", shadow), ("highlight", highlight)))]
+    _native.set_system_colours(*given)
+
+
+def release_memory() -> None:
+    """Frees the memory kept between calls for the pictures' surfaces. Calls
+    give it back as they end, and the process keeps at most four such
+    blocks (each of at most 64 MiB, a 16-megapixel picture), whichever
+    threads made them: the next call makes one anew."""
+    _native.release_memory()
 
 
 @contextlib.contextmanager
@@ -231,24 +279,77 @@ def _is_pil(image) -> bool:
     return type(image).__module__.startswith("PIL.") and hasattr(image, "mode") and hasattr(image, "getbands")
 
 
+_DEEP_NOTE = ("{name} has more than 8 bits a channel; the effects work on 8, so it is scaled to 8 "
+              "(each value rounded to the nearest of 256 levels, as kr32 reads such files)")
+
+
+def _warn(text: str) -> None:
+    """A warning shown at the caller's line, outside this package."""
+    frame, level = sys._getframe(0), 1
+    while frame is not None and frame.f_globals.get("__name__", "").startswith("korel32"):
+        frame, level = frame.f_back, level + 1
+    warnings.warn(text, stacklevel=level)
+
+
+def _eight_bits_of_16(a: np.ndarray) -> np.ndarray:
+    """Values of 0..65535 to 0..255, each rounded to the nearest (x / 257),
+    as Qt converts a 16-bit picture, and so kr32."""
+    x = a.astype(np.uint32)
+    return ((x + 128 - (x >> 8)) >> 8).astype(np.uint8)
+
+
+def _eight_bits_of_float(a: np.ndarray, name: str) -> np.ndarray:
+    """Values of 0.0..1.0 to 0..255, each rounded to the nearest."""
+    if not np.all(np.isfinite(a)) or a.min(initial=0.0) < 0.0 or a.max(initial=0.0) > 1.0:
+        raise ValueError(f"{name} holds decimal values outside 0.0..1.0 (or not numbers): scale it to 0.0..1.0 "
+                         "or to uint8 first")
+    return np.floor(a.astype(np.float32) * np.float32(255) + np.float32(0.5)).astype(np.uint8)
+
+
+def _eight_bit_array(a: np.ndarray, name: str):
+    """A uint8 array of the same shape, and whether it was deeper."""
+    if a.dtype == np.uint8:
+        return a, False
+    if a.dtype == np.uint16:
+        return _eight_bits_of_16(a), True
+    if a.dtype.kind == "f":
+        return _eight_bits_of_float(a, name), True
+    raise ValueError(f"{name} must be of dtype uint8 (or uint16, or decimals in 0.0..1.0), not {a.dtype}")
+
+
 def _array_of(image, name: str, order: str):
-    """The picture as an array, and the Pillow mode to give back (None for
-    an array)."""
+    """The picture as an array of 8-bit RGB(A) in `order`, the Pillow mode
+    to give back (None for an array), and whether it is not the caller's
+    own memory (a grey or deeper picture made over). Deeper pictures are
+    scaled to 8 bits with a warning."""
     if _is_pil(image):
         if order != "rgb":
             raise ValueError("a Pillow image is RGB: order='bgr' is for arrays")
+        if image.mode in ("I", "F") or image.mode.startswith("I;16"):
+            values = np.asarray(image)
+            if values.dtype.kind == "i":  # mode I: 32-bit, of which a 16-bit picture uses 0..65535
+                if values.size and (values.min() < 0 or values.max() > 65535):
+                    raise ValueError(f"{name} (mode I) holds values outside 0..65535")
+                values = values.astype(np.uint16)
+            grey, _ = _eight_bit_array(values, name)
+            _warn(_DEEP_NOTE.format(name=name))
+            return np.repeat(grey[..., None], 3, axis=2), "RGB", True
         mode = "RGBA" if image.mode in ("RGBA", "LA", "PA") or "transparency" in image.info else "RGB"
         converted = image if image.mode == mode else image.convert(mode)
-        return np.asarray(converted), mode
+        return np.asarray(converted), mode, converted is not image
     if not isinstance(image, np.ndarray):
         raise TypeError(f"{name} must be a NumPy array or a PIL image, not {type(image).__name__}")
-    if image.dtype != np.uint8:
-        raise ValueError(f"{name} must be of dtype uint8, not {image.dtype}")
-    if image.ndim != 3 or image.shape[2] not in (3, 4):
-        raise ValueError(f"{name} must have shape (height, width, 3 or 4), not {image.shape}")
+    if not (image.ndim == 2 or (image.ndim == 3 and image.shape[2] in (1, 3, 4))):
+        raise ValueError(f"{name} must have shape (height, width) or (height, width, 1, 3 or 4), not {image.shape}")
     if not (1 <= image.shape[0] <= _MAX_SIDE and 1 <= image.shape[1] <= _MAX_SIDE):
         raise ValueError(f"{name} must be 1..{_MAX_SIDE} pixels each way, not {image.shape[1]} x {image.shape[0]}")
-    return image, None
+    picture, deep = _eight_bit_array(image, name)
+    if deep:
+        _warn(_DEEP_NOTE.format(name=name))
+    grey = picture.ndim == 2 or picture.shape[2] == 1
+    if grey:
+        picture = np.repeat(picture.reshape(picture.shape[:2] + (1,)), 3, axis=2)
+    return picture, None, grey or deep
 
 
 def _pil_image():
@@ -282,7 +383,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
     e, row = _find(effect)
     if order not in _ORDERS:
         raise ValueError(f"order must be 'rgb' or 'bgr', not {order!r}")
-    picture, mode = _array_of(image, "the picture", order)
+    picture, mode, made_over = _array_of(image, "the picture", order)
     height, width = picture.shape[:2]
     values = _option_values(e, options)
 
@@ -311,7 +412,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
         if not e.takes_second:
             raise ValueError(f"{e.name} takes no second picture")
         second_order = "rgb" if _is_pil(second) else order  # a Pillow image is RGB whatever the picture is
-        second_array, _ = _array_of(second, "the second picture", second_order)
+        second_array, _, _ = _array_of(second, "the second picture", second_order)
     elif _native.needs_second_picture(e.export, int(values.get("Num", 0))):
         raise ValueError(f"{e.name} needs a second picture (second=)")
 
@@ -328,6 +429,9 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
             raise ValueError("give out= or inplace=True, not both")
         if (result_h, result_w, channels) != (height, width, picture.shape[2]):
             raise ValueError(f"{e.name} gives a picture of another shape {shape}: it cannot be drawn in place")
+        if mode is None and made_over:
+            raise ValueError("inplace=True draws over 8-bit pictures of 3 or 4 channels; a grey or deeper "
+                             "picture's result is a new 8-bit RGB(A) array")
         if mode is None:
             out = picture
         elif image.mode not in ("RGB", "RGBA"):
@@ -338,10 +442,14 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
         if not isinstance(out, np.ndarray) or out.dtype != np.uint8 or out.shape != shape:
             raise ValueError(f"out must be a uint8 array of shape {shape}")
         if not out.flags.writeable:
-            raise ValueError("out is read-only")
+            raise ValueError("the picture is read-only: inplace=True cannot draw on it" if inplace else
+                             "out is read-only")
         if np.may_share_memory(out, picture) and not _same_view(out, picture):
             raise ValueError("out overlaps the picture without being the picture itself")
         target = out
+    if second_array is not None and np.may_share_memory(second_array, target):
+        # The result is written over the second picture while it is read.
+        second_array = second_array.copy()
 
     kept = _native.run(e.export, picture, order, values, rect, second_array, second_order, target, bool(frames),
                        MAX_FRAME_BYTES)
@@ -363,6 +471,13 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
     return (result, kept) if frames else result
 
 
+def _doc(e: Effect) -> str:
+    """An effect function's docstring: what it does, and its options."""
+    options = "\n".join(e.option_lines()) or "    none"
+    return (f"{e.description[:1].upper()}{e.description[1:]} ({e.export}).\n\nOptions:\n{options}\n\n"
+            "See korel32.apply for the other arguments.")
+
+
 def _make_function(e: Effect):
     def effect_function(image, **kwargs):
         return apply(e.export, image, **kwargs)
@@ -379,8 +494,7 @@ def _make_function(e: Effect):
         params.append(inspect.Parameter("frames", keyword, default=False))
     effect_function.__signature__ = inspect.Signature(params)
     effect_function.__name__ = effect_function.__qualname__ = e.name
-    effect_function.__doc__ = f"{e.description} ({e.export}).\n\nOptions:\n" + (
-        "\n".join(f"    {o}" for o in e.options) or "    none") + "\n\nSee korel32.apply for the other arguments."
+    effect_function.__doc__ = _doc(e)
     return effect_function
 
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "command_line_texts.h"
+#include "korel32_control.h"
 #include "option_specs.h"
 #include "picture_call.h"
-#include "korel32_control.h"
+#include "system_colours.h"
 
 namespace py = pybind11;
 using kr32app::Effect;
@@ -69,7 +71,9 @@ py::list catalogue() {
             parameters.append(py::make_tuple(p.name, p.is_double ? "double" : "int32"));
         }
         const auto c = e.signature.call;
+        const kr32app::CommandLineText& text = kr32app::command_line_text(e);
         out.append(py::dict(py::arg("name") = e.name, py::arg("description") = e.description,
+                            py::arg("summary") = text.summary, py::arg("modes") = text.modes ? text.modes : "",
                             py::arg("parameters") = parameters, py::arg("options") = options,
                             py::arg("takes_rect") = takes_rect,
                             py::arg("takes_second") = kr32app::takes_second_picture(e),
@@ -133,6 +137,8 @@ py::list run(const std::string& name, const py::array& picture, const std::strin
 PYBIND11_MODULE(_native, m) {
     m.doc() = "Korel32's effects on NumPy arrays (use the korel32 package)";
     kr32py::install_frame_hook();
+    // The colours kr32 hands the platform, so that both paint alike.
+    kr32app::hand_system_colours(kr32app::standard_system_colours());
     m.def("catalogue", &catalogue, "The effects, their options, ranges and defaults");
     m.def("result_size", &result_size, "The result's (height, width) for a picture of that size");
     m.def("needs_second_picture", [](const std::string& name, int num) {
@@ -144,5 +150,14 @@ PYBIND11_MODULE(_native, m) {
     m.def("set_threads", [](int32_t count) { Korel32SetThreads(count); },
           "Sets the threads each call may use (0: automatic, negative: as KR32_THREADS says)");
     m.def("threads_set", []() { return Korel32ThreadsSet(); }, "The count set, or -1");
+    m.def("system_colours", []() {
+        const kr32app::SystemColours c = kr32app::current_system_colours();
+        return py::make_tuple(c.face, c.shadow, c.highlight);
+    }, "The button face, shadow and highlight the platform holds, as 0x00BBGGRR");
+    m.def("set_system_colours", [](COLORREF face, COLORREF shadow, COLORREF highlight) {
+        kr32app::hand_system_colours({face, shadow, highlight});
+    }, "Hands the platform the button face, shadow and highlight (0x00BBGGRR)");
+    m.attr("version") = KR32_VERSION;
+    m.def("release_memory", &kr32py::release_kept_memory, "Frees the memory kept for pictures between calls");
     m.def("cores", []() { return Korel32Cores(); }, "The cores this process may use");
 }

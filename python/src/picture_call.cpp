@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "effect_stage.h"
 #include "korel32.h"
@@ -106,28 +107,66 @@ std::unique_ptr<MemorySurface> surface_of(const Pixels& p) {
     return s;
 }
 
-// The picture's surface over memory the thread keeps from call to call: a
-// block of the platform's pool is cleared before it is handed out, and the
-// picture writes every pixel anyway. Null when the thread's memory is in
-// use, cannot be had, or would be larger than kKeptAtMost (then a surface
-// of the pool serves).
+// Memory for pictures' surfaces kept from call to call: a block of the
+// platform's pool is cleared before it is handed out, and the picture writes
+// every pixel anyway. A call takes a block and gives it back when it ends;
+// the process keeps at most kKeptBlocks of at most kKeptAtMost bytes each,
+// whichever threads made them, until release_kept_memory.
 constexpr size_t kKeptAtMost = size_t{64} << 20;  // bytes: 16 megapixels
-thread_local std::unique_ptr<uint32_t[]> kept_memory;
-thread_local size_t kept_size = 0;
-thread_local bool kept_in_use = false;
+constexpr size_t kKeptBlocks = 4;
 
-std::unique_ptr<MemorySurface> picture_surface_of(const Pixels& p) {
-    const size_t size = size_t(p.width) * size_t(p.height);
-    if (kept_in_use || size > kKeptAtMost / sizeof(uint32_t)) return surface_of(p);
-    if (kept_size < size) {
-        kept_memory.reset(new (std::nothrow) uint32_t[size]);
-        kept_size = kept_memory ? size : 0;
-        if (!kept_memory) return surface_of(p);
+struct KeptMemory {
+    std::mutex mutex;
+    std::vector<std::pair<std::unique_ptr<uint32_t[]>, size_t>> blocks;  // the memory, its colours
+};
+KeptMemory& kept_memory() {
+    static KeptMemory* kept = new KeptMemory;  // outlives every thread's last call
+    return *kept;
+}
+
+// A block of at least `colours` colours (the smallest kept that is large
+// enough, else a new one), held until the call ends.
+class KeptBlock {
+public:
+    uint32_t* take(size_t colours) {
+        KeptMemory& kept = kept_memory();
+        {
+            std::lock_guard lock(kept.mutex);
+            auto best = kept.blocks.end();
+            for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it)
+                if (it->second >= colours && (best == kept.blocks.end() || it->second < best->second)) best = it;
+            if (best != kept.blocks.end()) {
+                memory_ = std::move(best->first), size_ = best->second;
+                kept.blocks.erase(best);
+                return memory_.get();
+            }
+        }
+        memory_.reset(new (std::nothrow) uint32_t[colours]);
+        size_ = memory_ ? colours : 0;
+        return memory_.get();
     }
-    auto s = std::make_unique<MemorySurface>(p.width, p.height, p.width, kept_memory.get());
+    ~KeptBlock() {
+        if (!memory_) return;
+        KeptMemory& kept = kept_memory();
+        std::lock_guard lock(kept.mutex);
+        kept.blocks.emplace_back(std::move(memory_), size_);
+        if (kept.blocks.size() > kKeptBlocks) kept.blocks.erase(kept.blocks.begin());  // the one kept longest
+    }
+
+private:
+    std::unique_ptr<uint32_t[]> memory_;
+    size_t size_ = 0;
+};
+
+// The picture's surface over a kept block; a surface of the pool when the
+// picture is larger than kKeptAtMost or no block can be had.
+std::unique_ptr<MemorySurface> picture_surface_of(const Pixels& p, KeptBlock& block) {
+    const size_t size = size_t(p.width) * size_t(p.height);
+    uint32_t* memory = size <= kKeptAtMost / sizeof(uint32_t) ? block.take(size) : nullptr;
+    if (!memory) return surface_of(p);
+    auto s = std::make_unique<MemorySurface>(p.width, p.height, p.width, memory);
     if (!s->ok()) return surface_of(p);
-    kept_in_use = true;  // until the run ends
-    for (int y = 0; y < p.height; ++y) to_surface(p, y, kept_memory.get() + std::ptrdiff_t(y) * p.width);
+    for (int y = 0; y < p.height; ++y) to_surface(p, y, memory + std::ptrdiff_t(y) * p.width);
     return s;
 }
 
@@ -236,9 +275,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     // The picture's surface, or the destination, over the caller's memory
     // when its layout allows: then nothing is converted, only the alpha
     // bytes are cleared and put back.
-    struct ReleaseKept {
-        ~ReleaseKept() { kept_in_use = false; }
-    } release_kept;  // after the stage's surfaces are gone
+    KeptBlock kept;  // given back after the stage's surfaces are gone
     kr32app::Stage stage;
     std::unique_ptr<MemorySurface> over_out;
     if (wrappable(out)) {
@@ -259,7 +296,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         return std::string(error);
     };
     if (fresh) {
-        stage.picture = picture_surface_of(p);
+        stage.picture = picture_surface_of(p, kept);
         stage.dest = std::move(over_out);
     } else if (over_out) {
         for (int y = 0; y < H; ++y) {
@@ -271,7 +308,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         alpha_taken = in_place && has_alpha;
         stage.picture = std::move(over_out);
     } else {
-        stage.picture = picture_surface_of(p);
+        stage.picture = picture_surface_of(p, kept);
     }
     if (!stage.picture || !kr32app::set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
 
@@ -349,6 +386,12 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     }
     const bool read = each_row(stage.D, rw, rh, false, [&](int y, uint32_t* row) { from_surface(row, out, y, alpha_row(y)); });
     return read ? std::string() : "the result cannot be read";
+}
+
+void release_kept_memory() {
+    KeptMemory& kept = kept_memory();
+    std::lock_guard lock(kept.mutex);
+    kept.blocks.clear();
 }
 
 void install_frame_hook() {

@@ -60,6 +60,9 @@ std::string run(const Request& request, const Pixels& out, Frames* frames);
 inline constexpr std::string_view kShortOfMemory = "not enough memory";
 inline bool short_of_memory(const std::string& error) { return error.rfind(kShortOfMemory, 0) == 0; }
 
+// Frees the memory kept for pictures between calls.
+void release_kept_memory();
+
 // Pauses of the animations do not sleep: they hand the frame to the
 // running call, which keeps it when asked to. Call once.
 void install_frame_hook();

@@ -168,8 +168,14 @@ def test_effects_lists_every_effect_with_its_options():
 
 
 BAD = [
-    (lambda p: korel32.grey_scale(p.astype(np.float32)), ValueError, "dtype uint8"),
-    (lambda p: korel32.grey_scale(p[..., 0]), ValueError, "shape"),
+    (lambda p: korel32.grey_scale(p.astype(np.int64)), ValueError, "dtype uint8"),
+    (lambda p: korel32.grey_scale(p.astype(np.float32)), ValueError, "outside 0.0..1.0"),
+    (lambda p: korel32.grey_scale(np.full((4, 4), np.nan)), ValueError, "outside 0.0..1.0"),
+    (lambda p: korel32.grey_scale(Image.fromarray(np.full((4, 4), 70000, np.int32), "I")), ValueError,
+     "outside 0..65535"),
+    (lambda p: korel32.invert(np.ascontiguousarray(p[..., 0]), inplace=True), ValueError, "grey or deeper"),
+    (lambda p: korel32.invert(p.astype(np.uint16), inplace=True), ValueError, "grey or deeper"),
+    (lambda p: korel32.grey_scale(p[..., None]), ValueError, "shape"),
     (lambda p: korel32.grey_scale(p[..., :2]), ValueError, "shape"),
     (lambda p: korel32.grey_scale(p[:0]), ValueError, "1..65535"),
     (lambda p: korel32.grey_scale([[1, 2, 3]]), TypeError, "NumPy array or a PIL image"),

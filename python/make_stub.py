@@ -1,0 +1,113 @@
+"""Writes korel32/__init__.pyi, the package's type stub, from the effect
+catalogue of the package built in FOLDER:
+
+    python3 make_stub.py FOLDER
+
+The effect functions are made when the package is imported, so a type
+checker or an editor reading the source finds none of them; the stub names
+each with its options' types and defaults, and is made anew at every build
+so that it cannot drift from the catalogue."""
+
+import sys
+
+HEADER = '''\
+# Made by python/make_stub.py from the effect catalogue at each build.
+from typing import Any, Literal, Optional, Tuple, TypeVar, Union, overload
+import contextlib
+import os
+
+import numpy as np
+
+# A picture: a NumPy array or a Pillow image; the result is of the same kind.
+_P = TypeVar("_P")
+Colour = Union[str, Tuple[int, int, int]]
+Rect = Tuple[int, int, int, int]
+Point = Tuple[int, int]
+Order = Literal["rgb", "bgr"]
+
+__version__: str
+MAX_FRAME_BYTES: int
+
+class Option:
+    name: str
+    parameter: str
+    kind: str
+    minimum: float
+    maximum: float
+    default: object
+
+class Effect:
+    export: str
+    name: str
+    description: str
+    options: Tuple[Option, ...]
+    takes_rect: bool
+    takes_second: bool
+    takes_point: bool
+    animation: bool
+    modes: str
+    def option_lines(self) -> list[str]: ...
+
+class FileResult:
+    source: str
+    target: str
+    written: bool
+    error: Optional[str]
+    notes: Tuple[str, ...]
+
+def effects() -> list[Effect]: ...
+def seed(n: int) -> None: ...
+def set_threads(n: Optional[int]) -> None: ...
+def threads(n: Optional[int]) -> contextlib.AbstractContextManager[None]: ...
+def system_colours() -> dict[str, str]: ...
+def set_system_colours(face: Optional[Colour] = None, shadow: Optional[Colour] = None,
+                       highlight: Optional[Colour] = None) -> None: ...
+def release_memory() -> None: ...
+def apply(effect: str, image: Any, *, order: Order = "rgb", rect: Optional[Rect] = None, second: Any = None,
+          point: Optional[Point] = None, out: Optional[np.ndarray] = None, inplace: bool = False,
+          frames: bool = False, **options: Any) -> Any: ...
+def apply_files(effect: str, files: Any, out_dir: Union[str, os.PathLike[str]], *, seed: Optional[int] = None,
+                read_damaged: bool = False, quality: int = -1, workers: int = 1, threads: int = 1,
+                **options: Any) -> list[FileResult]: ...
+'''
+
+TYPES = {"integer": "int", "decimal": "float", "colour": "Colour"}
+
+
+def parameters(e, frames_type=None):
+    """The effect function's keyword parameters, as a stub writes them."""
+    out = ["image: _P", "*"]
+    out += [f"{o.name}: {TYPES[o.kind]} = {o.default!r}" for o in e.options]
+    out.append('order: Order = "rgb"')
+    for flag, name, kind in ((e.takes_rect, "rect", "Optional[Rect]"), (e.takes_second, "second", "Any"),
+                             (e.takes_point, "point", "Optional[Point]")):
+        if flag:
+            out.append(f"{name}: {kind} = None")
+    out += ["out: Optional[np.ndarray] = None", "inplace: bool = False"]
+    if frames_type:
+        out.append(frames_type)
+    return ", ".join(out)
+
+
+def stub(korel32) -> str:
+    lines = [HEADER]
+    for e in korel32.effects():
+        if e.animation:
+            lines.append(f"@overload\ndef {e.name}({parameters(e, 'frames: Literal[False] = False')}) -> _P: ...")
+            lines.append(f"@overload\ndef {e.name}({parameters(e, 'frames: Literal[True]')}) -> Tuple[_P, list[_P]]: ...")
+        else:
+            lines.append(f"def {e.name}({parameters(e)}) -> _P: ...")
+    return "\n".join(lines) + "\n"
+
+
+def main() -> None:
+    folder = sys.argv[1]
+    sys.path.insert(0, folder)
+    import korel32
+
+    with open(f"{folder}/korel32/__init__.pyi", "w", encoding="utf-8") as f:
+        f.write(stub(korel32))
+
+
+if __name__ == "__main__":
+    main()
