@@ -294,8 +294,7 @@ def _warn(text: str) -> None:
 def _eight_bits_of_16(a: np.ndarray) -> np.ndarray:
     """Values of 0..65535 to 0..255, each rounded to the nearest (x / 257),
     as Qt converts a 16-bit picture, and so kr32."""
-    x = a.astype(np.uint32)
-    return ((x + 128 - (x >> 8)) >> 8).astype(np.uint8)
+    return ((a.astype(np.uint32) * 255 + 32767) // 65535).astype(np.uint8)
 
 
 def _eight_bits_of_float(a: np.ndarray, name: str) -> np.ndarray:

@@ -234,9 +234,10 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
                                                                             int(option("Num")));
     });
     std::vector<uint8_t> alpha = p.channels == 4 ? alpha_of(p) : std::vector<uint8_t>(size_t(W) * size_t(H), 255);
+    std::vector<uint8_t> inside;
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (GetWindowRgn(window, region) != RGN_ERROR) {
-        std::vector<uint8_t> inside(alpha.size(), 0);
+        inside.assign(alpha.size(), 0);
         std::vector<RECT> rects(size_t(std::max(0, GetRegionRects(region, nullptr, 0))));
         GetRegionRects(region, rects.data(), int32_t(rects.size()));
         for (const RECT& r : rects)
@@ -248,8 +249,13 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
     ReleaseDC(window, dc);
     DestroyHostWindow(window);
     if (!had_memory) return "not enough memory for the effect";
-    each_row(picture->dc(), W, H, false,
-             [&](int y, uint32_t* row) { from_surface(row, out, y, {alpha.data() + std::ptrdiff_t(y) * W}); });
+    each_row(picture->dc(), W, H, false, [&](int y, uint32_t* row) {
+        // What the region leaves out is transparent black, as kr32 writes it.
+        if (!inside.empty())
+            for (int x = 0; x < W; ++x)
+                if (!inside[size_t(y) * W + x]) row[x] = 0;
+        from_surface(row, out, y, {alpha.data() + std::ptrdiff_t(y) * W});
+    });
     return {};
 }
 

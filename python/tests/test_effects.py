@@ -50,7 +50,7 @@ def reference(clib, export, picture, options, rect=None, point=None, second=None
             alpha = np.array([[255 if p.PtInRegion(region, x, y) else 0 for x in range(w)] for y in range(h)], np.uint8)
         p.ReleaseDC(window, dc)
         p.DestroyHostWindow(window)
-        return np.dstack([picture, alpha])
+        return np.dstack([picture * (alpha > 0)[..., None], alpha])  # left out: transparent black
 
     def whole(v):  # to the nearest, halves away from zero
         return max(1, math.floor(v + 0.5))

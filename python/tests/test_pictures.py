@@ -87,9 +87,10 @@ def test_transparent_region_gives_alpha():
     rgb = noise(30, 40)
     out = korel32.trspt_rgn(rgb, num=2, color=(250, 240, 230))
     assert out.shape == (30, 40, 4)
-    np.testing.assert_array_equal(out[..., :3], rgb)
     keyed = np.all(rgb == (250, 240, 230), axis=2)
     assert keyed.any() and (out[..., 3][keyed] == 0).all() and (out[..., 3][~keyed] == 255).all()
+    # What the region leaves out is transparent black, as kr32 writes it.
+    np.testing.assert_array_equal(out[..., :3], rgb * ~keyed[..., None])
 
 
 @pytest.mark.parametrize("name", ["rot_bmp", "grey_scale"])
