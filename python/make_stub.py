@@ -16,7 +16,7 @@ from typing import Any, Literal, Optional, Tuple, TypeVar, Union, overload
 import contextlib
 import os
 
-import numpy as np
+import numpy.typing as npt
 
 # A picture: a NumPy array or a Pillow image; the result is of the same kind.
 _P = TypeVar("_P")
@@ -64,7 +64,7 @@ def set_system_colours(face: Optional[Colour] = None, shadow: Optional[Colour] =
                        highlight: Optional[Colour] = None) -> None: ...
 def release_memory() -> None: ...
 def apply(effect: str, image: Any, *, order: Order = "rgb", rect: Optional[Rect] = None, second: Any = None,
-          point: Optional[Point] = None, out: Optional[np.ndarray] = None, inplace: bool = False,
+          point: Optional[Point] = None, out: Optional[npt.NDArray[Any]] = None, inplace: bool = False,
           frames: bool = False, **options: Any) -> Any: ...
 def apply_files(effect: str, files: Any, out_dir: Union[str, os.PathLike[str]], *, seed: Optional[int] = None,
                 read_damaged: bool = False, quality: int = -1, workers: int = 1, threads: int = 1,
@@ -83,7 +83,7 @@ def parameters(e, frames_type=None):
                              (e.takes_point, "point", "Optional[Point]")):
         if flag:
             out.append(f"{name}: {kind} = None")
-    out += ["out: Optional[np.ndarray] = None", "inplace: bool = False"]
+    out += ["out: Optional[npt.NDArray[Any]] = None", "inplace: bool = False"]
     if frames_type:
         out.append(frames_type)
     return ", ".join(out)

@@ -316,7 +316,7 @@ def _eight_bit_array(a: np.ndarray, name: str):
     raise ValueError(f"{name} must be of dtype uint8 (or uint16, or decimals in 0.0..1.0), not {a.dtype}")
 
 
-def _array_of(image, name: str, order: str):
+def _array_of(image, name: str, order: str, warn=None):
     """The picture as an array of 8-bit RGB(A) in `order`, the Pillow mode
     to give back (None for an array), and whether it is not the caller's
     own memory (a grey or deeper picture made over). Deeper pictures are
@@ -331,7 +331,7 @@ def _array_of(image, name: str, order: str):
                     raise ValueError(f"{name} (mode I) holds values outside 0..65535")
                 values = values.astype(np.uint16)
             grey, _ = _eight_bit_array(values, name)
-            _warn(_DEEP_NOTE.format(name=name))
+            (warn or _warn)(_DEEP_NOTE.format(name=name))
             return np.repeat(grey[..., None], 3, axis=2), "RGB", True
         mode = "RGBA" if image.mode in ("RGBA", "LA", "PA") or "transparency" in image.info else "RGB"
         converted = image if image.mode == mode else image.convert(mode)
@@ -344,7 +344,7 @@ def _array_of(image, name: str, order: str):
         raise ValueError(f"{name} must be 1..{_MAX_SIDE} pixels each way, not {image.shape[1]} x {image.shape[0]}")
     picture, deep = _eight_bit_array(image, name)
     if deep:
-        _warn(_DEEP_NOTE.format(name=name))
+        (warn or _warn)(_DEEP_NOTE.format(name=name))
     grey = picture.ndim == 2 or picture.shape[2] == 1
     if grey:
         picture = np.repeat(picture.reshape(picture.shape[:2] + (1,)), 3, axis=2)
@@ -379,10 +379,17 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
         a MemoryError if they would take more than korel32.MAX_FRAME_BYTES.
     options: the effect's own, as korel32.effects() lists them.
     """
+    return _run(effect, image, order=order, rect=rect, second=second, point=point, out=out, inplace=inplace,
+                frames=frames, options=options)
+
+
+def _run(effect: str, image, *, order: str = "rgb", rect=None, second=None, point=None, out=None,
+         inplace: bool = False, frames: bool = False, options: dict, warn=None):
+    """apply's work; warn(text) takes its warnings (by default, Python's)."""
     e, row = _find(effect)
     if order not in _ORDERS:
         raise ValueError(f"order must be 'rgb' or 'bgr', not {order!r}")
-    picture, mode, made_over = _array_of(image, "the picture", order)
+    picture, mode, made_over = _array_of(image, "the picture", order, warn)
     height, width = picture.shape[:2]
     values = _option_values(e, options)
 
@@ -411,7 +418,7 @@ def apply(effect: str, image, *, order: str = "rgb", rect=None, second=None, poi
         if not e.takes_second:
             raise ValueError(f"{e.name} takes no second picture")
         second_order = "rgb" if _is_pil(second) else order  # a Pillow image is RGB whatever the picture is
-        second_array, _, _ = _array_of(second, "the second picture", second_order)
+        second_array, _, _ = _array_of(second, "the second picture", second_order, warn)
     elif _native.needs_second_picture(e.export, int(values.get("Num", 0))):
         raise ValueError(f"{e.name} needs a second picture (second=)")
 
@@ -501,3 +508,7 @@ for _e in effects():
     globals()[_e.name] = _make_function(_e)
     __all__.append(_e.name)
 del _e
+
+from .files import FileResult, apply_files  # noqa: E402 - they use the functions above
+
+__all__ += ["FileResult", "apply_files"]

@@ -31,7 +31,8 @@ def test_every_picture_is_written_as_the_effect_gives_it_locally(client, tmp_pat
         Image.fromarray(picture).save(path)
         files.append(path)
     out_dir = tmp_path / "out"
-    written = korel32.dask.apply_files(client, "papers", files, out_dir, seed=77, num=6)
+    results = korel32.dask.apply_files(client, "papers", files, out_dir, seed=77, num=6)
+    written = [r.target for r in results if r.written]
     assert written == [str(out_dir / f.name) for f in files]
     workers = {w for w in client.run(os.getpid).values()}
     assert len(workers) == 2 and os.getpid() not in workers
@@ -53,15 +54,18 @@ def test_bad_batches_are_refused_before_anything_is_sent(client, tmp_path):
         korel32.dask.apply_files(client, "blur", [tmp_path / "x" / "a.png", tmp_path / "y" / "a.png"], tmp_path)
 
 
-def test_a_damaged_picture_is_refused_by_name_unless_taken(client, tmp_path):
+def test_bad_files_are_reported_by_name_and_the_files_are_those_of_one_machine(client, tmp_path):
     whole, cut = tmp_path / "whole.jpg", tmp_path / "cut.jpg"
     Image.fromarray(noise(60, 80, 3, seed=5)).save(whole)
     data = whole.read_bytes()
     cut.write_bytes(data[: len(data) * 2 // 3])
-    with pytest.raises(ValueError, match=f'"{cut}" is damaged'):
-        korel32.dask.apply_files(client, "invert", [whole, cut], tmp_path / "out")
-    with pytest.warns(UserWarning, match=f'"{cut}" is damaged: .*what it holds was read'):
-        written = korel32.dask.apply_files(client, "invert", [whole, cut], tmp_path / "taken", read_damaged=True)
-    assert [os.path.basename(w) for w in written] == ["whole.jpg", "cut.jpg"]
-    with Image.open(written[1]) as got:
-        assert got.size == (80, 60)
+    files = [whole, tmp_path / "missing.png", cut]
+    results = korel32.dask.apply_files(client, "diffuse", files, tmp_path / "out")
+    assert [r.written for r in results] == [True, False, False]
+    assert f'"{files[1]}"' in results[1].error and f'"{cut}"' in results[2].error
+    taken = korel32.dask.apply_files(client, "diffuse", [cut], tmp_path / "taken", read_damaged=True)
+    assert taken[0].written and f'"{cut}" is damaged' in taken[0].notes[0]
+    # Without a seed, each picture draws as on a new thread: the files of
+    # the helper on this machine, and of kr32.
+    local = korel32.apply_files("diffuse", [whole], tmp_path / "local")
+    assert open(local[0].target, "rb").read() == open(results[0].target, "rb").read()

@@ -1,0 +1,133 @@
+"""Picture files through an effect on one machine (korel32.apply_files), by
+kr32's rules: a result per file, each named in its error, written whole or
+not at all, the same files for any number of workers."""
+
+import os
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import korel32
+from conftest import noise
+
+
+def pictures(folder, count=4):
+    folder.mkdir(exist_ok=True)
+    files = []
+    for i in range(count):
+        path = folder / f"picture{i}.{'png' if i % 2 else 'bmp'}"
+        Image.fromarray(noise(30 + i, 40 + 3 * i, 4 if i == 3 else 3, seed=i)).save(path)
+        files.append(path)
+    return files
+
+
+def test_results_are_the_effects_on_each_file_for_any_number_of_workers(tmp_path):
+    files = pictures(tmp_path / "in")
+    one = korel32.apply_files("diffuse", files, tmp_path / "one", num=6)
+    assert [r.written for r in one] == [True] * 4 and [r.target for r in one] == [
+        str(tmp_path / "one" / f.name) for f in files]
+    three = korel32.apply_files("diffuse", files, tmp_path / "three", num=6, workers=3)
+    for source, a, b in zip(files, one, three):
+        with Image.open(a.target) as x, Image.open(b.target) as y, Image.open(source) as picture:
+            # Without a seed each picture draws as on a new thread, as kr32 runs it.
+            korel32.seed(1)
+            want = korel32.diffuse(picture, num=6)
+            np.testing.assert_array_equal(np.asarray(x), np.asarray(want), err_msg=str(source))
+            np.testing.assert_array_equal(np.asarray(x), np.asarray(y), err_msg=str(source))
+    seeded = korel32.apply_files("diffuse", files[:1], tmp_path / "seeded", num=6, seed=5)
+    with Image.open(seeded[0].target) as x, Image.open(files[0]) as picture:
+        korel32.seed(5)
+        np.testing.assert_array_equal(np.asarray(x), np.asarray(korel32.diffuse(picture, num=6)))
+
+
+def test_each_bad_file_is_reported_by_name_and_the_rest_are_written(tmp_path):
+    good = pictures(tmp_path / "in", 2)
+    missing = tmp_path / "in" / "missing.png"
+    corrupt = tmp_path / "in" / "corrupt.png"
+    corrupt.write_bytes(b"not a picture at all")
+    whole = tmp_path / "in" / "whole.jpg"
+    Image.fromarray(noise(60, 80)).save(whole)
+    cut = tmp_path / "in" / "cut.jpg"
+    cut.write_bytes(whole.read_bytes()[:1500])
+    files = [good[0], missing, corrupt, cut, good[1]]
+    results = korel32.apply_files("invert", files, tmp_path / "out", workers=2)
+    assert [r.written for r in results] == [True, False, False, False, True]
+    for r, source in zip(results, files):
+        assert r.source == str(source)
+        if not r.written:
+            assert f'"{source}"' in r.error and not os.path.exists(r.target)
+    assert "damaged" in results[3].error and "read_damaged=True" in results[3].error
+    taken = korel32.apply_files("invert", [cut], tmp_path / "taken", read_damaged=True)
+    assert taken[0].written and "damaged" in taken[0].notes[0]
+    # An output folder that cannot be made: each file says so.
+    blocked = tmp_path / "a file"
+    blocked.write_bytes(b"")
+    for r in korel32.apply_files("invert", good, blocked / "out"):
+        assert not r.written and r.error.startswith(f'cannot write "{r.target}"')
+
+
+def test_a_write_that_fails_half_way_keeps_the_older_result(tmp_path, monkeypatch):
+    files = pictures(tmp_path / "in", 2)
+    first = korel32.apply_files("invert", files, tmp_path / "out")
+    older = [open(r.target, "rb").read() for r in first]
+
+    def failing_save(image, fp, filename, *args, **kwargs):
+        fp.write(b"\x89PNG half a picture")
+        raise OSError("No space left on device")
+
+    Image.init()  # the writers registered, before one is replaced
+    monkeypatch.setitem(Image.SAVE, "PNG", failing_save)
+    again = korel32.apply_files("grey_scale", files, tmp_path / "out")
+    assert again[0].written and not again[1].written  # the BMP is written, the PNG fails
+    assert "No space left on device" in again[1].error
+    assert open(again[1].target, "rb").read() == older[1]
+    assert sorted(os.listdir(tmp_path / "out")) == sorted(f.name for f in files)  # no part left behind
+
+
+def test_orientation_exif_profile_and_deep_pictures_are_carried_as_kr32_does(tmp_path):
+    picture = noise(20, 30)
+    exif = Image.Exif()
+    exif[0x0112] = 6  # turned: shown a quarter turn clockwise
+    exif[0x010F] = "A camera"
+    exif[0x8769] = {0x927C: b"a maker note with a preview", 0x9003: "2026:01:02 03:04:05"}
+    source = tmp_path / "photo.png"
+    Image.fromarray(picture).save(source, exif=exif.tobytes(), icc_profile=b"a profile")
+    with Image.open(source) as given:
+        assert 0x927C in given.getexif().get_ifd(0x8769)  # the maker note is there to be left out
+    deep = tmp_path / "deep.png"
+    Image.fromarray(np.full((8, 9), 40000, np.uint16), "I;16").save(deep)
+    results = korel32.apply_files("invert", [source, deep], tmp_path / "out")
+    assert all(r.written for r in results)
+    with Image.open(results[0].target) as got:
+        np.testing.assert_array_equal(np.asarray(got), 255 - np.rot90(picture, -1))  # upright
+        written = got.getexif()
+        assert written[0x0112] == 1 and written[0x010F] == "A camera"
+        assert written.get_ifd(0x8769)[0x9003] == "2026:01:02 03:04:05"
+        assert 0x927C not in written.get_ifd(0x8769)
+        assert got.info.get("icc_profile") == b"a profile"
+    assert results[1].notes and "more than 8 bits" in results[1].notes[0]
+    with Image.open(results[1].target) as got:
+        assert (np.asarray(got) == 255 - round(40000 / 257)).all()
+
+
+def test_bad_batches_are_refused_before_any_file_is_read(tmp_path):
+    for call, text in (
+        (lambda: korel32.apply_files("bulr", [], tmp_path), "no effect named"),
+        (lambda: korel32.apply_files("blur", [], tmp_path, num=99), "num must be in"),
+        (lambda: korel32.apply_files("blur", [tmp_path / "x" / "a.png", tmp_path / "y" / "a.png"], tmp_path),
+         "same file: a.png"),
+        (lambda: korel32.apply_files("blur", [], tmp_path, quality=101), "quality must be"),
+        (lambda: korel32.apply_files("blur", [], tmp_path, workers=0), "workers must be"),
+    ):
+        with pytest.raises(ValueError, match=text):
+            call()
+
+
+def test_quality_reaches_the_jpeg_writer(tmp_path):
+    source = tmp_path / "in.jpg"
+    Image.fromarray(noise(64, 64)).save(source)
+    low = korel32.apply_files("invert", [source], tmp_path / "low", quality=10)[0]
+    high = korel32.apply_files("invert", [source], tmp_path / "high", quality=95)[0]
+    assert os.path.getsize(low.target) < os.path.getsize(high.target)
+
