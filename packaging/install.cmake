@@ -130,11 +130,15 @@ set(CPACK_COMPONENT_PYTHON_DEPENDS libraries)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${KR32_PYTHON_DEPENDS}, python3-numpy")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pil")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed")
+# Byte-compiled on installation and cleaned on removal, as dh_python3 does.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/python/postinst
+    ${CMAKE_CURRENT_LIST_DIR}/python/prerm)
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "raster image effects on NumPy arrays and Pillow images (Python 3)
-Korel32 is a library of 54 raster image effects working on drawing
-surfaces, exact to the last pixel.
+Korel32 is a library of raster image effects working on drawing surfaces,
+exact to the last pixel.
 .
-This package holds korel32 for Python 3: every effect as a function on
-NumPy arrays (RGB, RGBA, BGR, BGRA) and Pillow images, and batches of
-picture files on a Dask cluster.")
+This package holds korel32 for Python 3: the library's 53 effects on
+pictures, each a function on NumPy arrays (RGB, RGBA, BGR, BGRA, grey,
+16-bit) and Pillow images, with type hints; and batches of picture
+files, on one machine or a Dask cluster.")
 include(CPack)

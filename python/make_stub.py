@@ -27,6 +27,7 @@ Order = Literal["rgb", "bgr"]
 
 __version__: str
 MAX_FRAME_BYTES: int
+MOST_PIXELS: int
 
 class Option:
     name: str

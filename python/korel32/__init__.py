@@ -35,7 +35,7 @@ from . import _native
 
 __version__ = _native.version
 
-__all__ = ["MAX_FRAME_BYTES", "Effect", "Option", "apply", "effects", "release_memory", "seed", "set_system_colours", "set_threads",
+__all__ = ["MAX_FRAME_BYTES", "MOST_PIXELS", "Effect", "Option", "apply", "effects", "release_memory", "seed", "set_system_colours", "set_threads",
            "system_colours", "threads"]
 
 _ORDERS = ("rgb", "bgr")
@@ -43,6 +43,13 @@ _ORDERS = ("rgb", "bgr")
 # animation has about as many frames as its picture is wide.
 MAX_FRAME_BYTES = 4 << 30
 _MAX_SIDE = 65535  # coordinates reach the library as 16-bit values
+MOST_PIXELS = _native.max_surface_bytes // 4  # a surface holds 4 bytes a pixel
+
+
+def _check_pixels(width: int, height: int, what: str) -> None:
+    if width * height > MOST_PIXELS:
+        raise ValueError(f"{what} of {width} x {height} pixels: the library's surfaces hold at most "
+                         f"{MOST_PIXELS:,} pixels")
 
 
 def _snake(name: str) -> str:
@@ -342,6 +349,7 @@ def _array_of(image, name: str, order: str, warn=None):
         raise ValueError(f"{name} must have shape (height, width) or (height, width, 1, 3 or 4), not {image.shape}")
     if not (1 <= image.shape[0] <= _MAX_SIDE and 1 <= image.shape[1] <= _MAX_SIDE):
         raise ValueError(f"{name} must be 1..{_MAX_SIDE} pixels each way, not {image.shape[1]} x {image.shape[0]}")
+    _check_pixels(image.shape[1], image.shape[0], name)
     picture, deep = _eight_bit_array(image, name)
     if deep:
         (warn or _warn)(_DEEP_NOTE.format(name=name))
@@ -426,6 +434,7 @@ def _run(effect: str, image, *, order: str = "rgb", rect=None, second=None, poin
         raise ValueError(f"{e.name} is not an animation: it has no frames")
 
     result_h, result_w = _native.result_size(e.export, values, width, height)
+    _check_pixels(result_w, result_h, "the result")
     channels = 4 if row["adds_alpha"] else picture.shape[2]
     shape = (result_h, result_w, channels)
     if mode is not None and out is not None:

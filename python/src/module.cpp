@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -115,10 +116,14 @@ py::list run(const std::string& name, const py::array& picture, const std::strin
     }
     if (!error.empty()) throw std::runtime_error(error);
     if (kept.over_budget) {
-        PyErr_SetString(PyExc_MemoryError,
-                        ("the animation's frames take more than " + std::to_string(max_frame_bytes) +
-                         " bytes (korel32.MAX_FRAME_BYTES), or more memory than there is")
-                            .c_str());
+        const size_t frame_bytes = size_t(out.shape(0)) * size_t(out.shape(1)) * size_t(out.shape(2));
+        const std::string error =
+            kept.pixels.empty() && kept.counted > max_frame_bytes / std::max<size_t>(frame_bytes, 1)
+                ? "the animation's " + std::to_string(kept.counted) + " frames of " + std::to_string(frame_bytes) +
+                      " bytes would take more than " + std::to_string(max_frame_bytes) +
+                      " bytes (korel32.MAX_FRAME_BYTES): nothing was drawn"
+                : "not enough memory for the animation's " + std::to_string(kept.counted) + " frames";
+        PyErr_SetString(PyExc_MemoryError, error.c_str());
         throw py::error_already_set();
     }
     // Each frame's memory handed to its array.
@@ -158,6 +163,7 @@ PYBIND11_MODULE(_native, m) {
         kr32app::hand_system_colours({face, shadow, highlight});
     }, "Hands the platform the button face, shadow and highlight (0x00BBGGRR)");
     m.attr("version") = KR32_VERSION;
+    m.attr("max_surface_bytes") = KR32_MAX_BITMAP_BYTES;
     m.def("release_memory", &kr32py::release_kept_memory, "Frees the memory kept for pictures between calls");
     m.def("cores", []() { return Korel32Cores(); }, "The cores this process may use");
 }

@@ -342,11 +342,27 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         each_row(stage.D, rw, rh, false, [&](int y, uint32_t* row) { from_surface(row, to, y, {}); });
         frames->pixels.push_back(std::move(frame));
     };
+    const uint32_t random_before = Korel32RandomState();
     if (rq.frames && frames) {
+        // Counted first, by a run that keeps nothing: frames that would not
+        // fit are refused before any is copied. (Each animation draws on a
+        // fresh surface, which is laid anew for the run that keeps them.)
+        size_t count = 0;
+        const std::function<void()> count_frame = [&] { ++count; };
+        frame_sink = &count_frame;
+        const bool counted = draw(rq, stage, W, H, rw, second->dc(), bw, bh);
+        frame_sink = nullptr;
+        Korel32SetRandomState(random_before);
+        if (!counted) return fail("not enough memory for the effect");
+        frames->counted = count;
+        if (count > frames->max_bytes / std::max<size_t>(frame_bytes, 1)) {
+            frames->over_budget = true;
+            return fail("");
+        }
+        if (!kr32app::set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
         frames->width = rw, frames->height = rh, frames->channels = out.channels;
         frame_sink = &keep_frame;
     }
-    const uint32_t random_before = Korel32RandomState();
     const bool drawn = draw(rq, stage, W, H, rw, second->dc(), bw, bh);
     frame_sink = nullptr;
     if (!drawn) return fail("not enough memory for the effect");

@@ -43,7 +43,8 @@ struct Frames {
     size_t max_bytes = 0;
     int width = 0, height = 0, channels = 0;
     std::vector<std::unique_ptr<uint8_t[]>> pixels;
-    bool over_budget = false;  // some frames were left out: no more would fit
+    size_t counted = 0;        // the animation's frames
+    bool over_budget = false;  // they would not fit (none kept), or memory ran out (some left out)
 };
 
 // The result's width and height for a picture of w x h.

@@ -1,6 +1,10 @@
 """Pictures in every layout the package takes, where results go, and the
 errors bad arguments meet."""
 
+import subprocess
+import sys
+import textwrap
+
 import numpy as np
 import pytest
 from PIL import Image
@@ -147,12 +151,17 @@ def test_animation_frames():
     image, image_frames = korel32.spin(Image.fromarray(picture), num=2, speed=10, frames=True)
     assert len(image_frames) == len(frames) and isinstance(image_frames[0], Image.Image)
     np.testing.assert_array_equal(np.asarray(image_frames[-1]), frames[-1])
-    # Frames beyond the budget are refused.
+    # Frames beyond the budget are refused before any is drawn: the frames
+    # counted, and the picture drawn over in place left as it was.
     budget = korel32.MAX_FRAME_BYTES
     try:
-        korel32.MAX_FRAME_BYTES = 3 * picture.nbytes
-        with pytest.raises(MemoryError, match="MAX_FRAME_BYTES"):
-            korel32.spin(picture, num=2, speed=10, frames=True)
+        korel32.MAX_FRAME_BYTES = len(frames) * picture.nbytes
+        assert len(korel32.spin(picture, num=2, speed=10, frames=True)[1]) == len(frames)
+        korel32.MAX_FRAME_BYTES -= 1
+        kept = picture.copy()
+        with pytest.raises(MemoryError, match=f"animation's {len(frames)} frames .*MAX_FRAME_BYTES.*nothing was drawn"):
+            korel32.spin(picture, num=2, speed=10, frames=True, inplace=True)
+        np.testing.assert_array_equal(picture, kept)
     finally:
         korel32.MAX_FRAME_BYTES = budget
 
@@ -228,9 +237,31 @@ def test_read_only_results_are_refused():
 
 
 @pytest.mark.parametrize("effect", ["invert", "trspt_rgn"])
-def test_a_picture_the_platform_cannot_hold_is_a_memory_error(effect):
-    # 23171 x 23171 pixels take more than a bitmap may (2^31 bytes); a
-    # broadcast view costs no memory, nor does the result never written.
+def test_a_picture_larger_than_a_surface_is_refused_by_its_size(effect):
+    # 23171 x 23171 pixels take more than a surface may (2^31 bytes); a
+    # broadcast view costs no memory.
     huge = np.broadcast_to(np.zeros((1, 1, 3), np.uint8), (23171, 23171, 3))
-    with pytest.raises(MemoryError, match="not enough memory"):
+    with pytest.raises(ValueError, match="23171 x 23171 pixels: .* at most 536,870,912"):
         getattr(korel32, effect)(huge)
+    # A result that would be larger, before anything is made.
+    large = np.broadcast_to(np.zeros((1, 1, 3), np.uint8), (20000, 20000, 3))
+    with pytest.raises(ValueError, match="result of 40000 x 40000 pixels"):
+        korel32.zoom(large, w_num=2.0)
+
+
+def test_memory_that_cannot_be_had_is_a_memory_error():
+    # Under an address-space limit the result's array fits and the
+    # picture's surface does not.
+    script = textwrap.dedent("""
+        import resource, numpy as np, korel32
+        with open("/proc/self/status") as f:
+            size = next(int(l.split()[1]) * 1024 for l in f if l.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (size + (1536 << 20), size + (1536 << 20)))
+        picture = np.broadcast_to(np.zeros((1, 1, 3), np.uint8), (16000, 16000, 3))
+        try:
+            korel32.invert(picture)
+        except MemoryError as error:
+            print("MemoryError:", error)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert "MemoryError: not enough memory" in done.stdout, done.stdout + done.stderr

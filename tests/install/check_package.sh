@@ -46,6 +46,10 @@ if [[ -n $python ]]; then
   grep -q "libkorel32-1 (= " <<< "$(dpkg-deb -f "$python" Depends)" || fail "python3-korel32 does not depend on its library"
   ! readelf -d x/python3-korel32/usr/lib/python3/dist-packages/korel32/_native.*.so | grep -q "R.*PATH" ||
     fail "the Python module keeps a run path"
+  grep -q "py3compile -p python3-korel32" x/python3-korel32/DEBIAN/postinst || fail "python3-korel32 is not byte-compiled"
+  grep -q "py3clean -p python3-korel32" x/python3-korel32/DEBIAN/prerm || fail "python3-korel32 leaves __pycache__"
+  ls x/python3-korel32/usr/lib/python3/dist-packages/korel32/{__init__.pyi,py.typed,files.py} > /dev/null
+  ! grep -q "54 " <<< "$(dpkg-deb -f "$python" Description)" || fail "python3-korel32 counts the exports, not its effects"
   (cd / && PYTHONPATH=$scratch/x/python3-korel32/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$scratch/$libs/usr/lib \
      /usr/bin/python3 -c "import numpy, korel32; assert korel32.invert(numpy.zeros((2, 3, 3), numpy.uint8)).min() == 255") ||
     fail "the installed korel32 does not run"
