@@ -21,5 +21,9 @@ import korel32
 assert korel32.__file__.startswith(os.getcwd()), korel32.__file__
 picture = np.arange(6 * 7 * 3, dtype=np.uint8).reshape(6, 7, 3)
 assert (korel32.invert(picture) == 255 - picture).all()
+folder = os.path.dirname(korel32.__file__)
+for typing_file in ("__init__.pyi", "py.typed"):  # the package is typed where pip puts it
+    assert os.path.exists(os.path.join(folder, typing_file)), typing_file
+assert "def grey_scale(" in open(os.path.join(folder, "__init__.pyi")).read()
 print("pip: korel32 installed and runs from", os.path.dirname(korel32.__file__))
 PY
