@@ -170,6 +170,18 @@ std::unique_ptr<MemorySurface> picture_surface_of(const Pixels& p, KeptBlock& bl
     return s;
 }
 
+// A fresh surface of w x h over a kept block, for set_stage to fill: a
+// surface of the pool would be cleared first, and its memory's pages
+// faulted in anew at each call. Null (then set_stage makes one) when the
+// surface is larger than kKeptAtMost or no block can be had.
+std::unique_ptr<MemorySurface> fresh_surface_of(int w, int h, KeptBlock& block) {
+    const size_t size = size_t(w) * size_t(h);
+    uint32_t* memory = size <= kKeptAtMost / sizeof(uint32_t) ? block.take(size) : nullptr;
+    if (!memory) return nullptr;
+    auto s = std::make_unique<MemorySurface>(w, h, w, memory);
+    return s->ok() ? std::move(s) : nullptr;
+}
+
 // A surface of one grey level per alpha value.
 std::unique_ptr<MemorySurface> grey_surface(const std::vector<uint8_t>& alpha, int w, int h) {
     auto s = std::make_unique<MemorySurface>(w, h);
@@ -281,7 +293,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     // The picture's surface, or the destination, over the caller's memory
     // when its layout allows: then nothing is converted, only the alpha
     // bytes are cleared and put back.
-    KeptBlock kept;  // given back after the stage's surfaces are gone
+    KeptBlock kept, kept_dest;  // given back after the stage's surfaces are gone
     kr32app::Stage stage;
     std::unique_ptr<MemorySurface> over_out;
     if (wrappable(out)) {
@@ -303,7 +315,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     };
     if (fresh) {
         stage.picture = picture_surface_of(p, kept);
-        stage.dest = std::move(over_out);
+        stage.dest = over_out ? std::move(over_out) : fresh_surface_of(rw, rh, kept_dest);
     } else if (over_out) {
         for (int y = 0; y < H; ++y) {
             if (in_place)
