@@ -64,4 +64,15 @@ bool moves_pixels(const Effect& e) {
     return std::any_of(std::begin(kMoving), std::end(kMoving), [&](const char* n) { return std::strcmp(n, e.name) == 0; });
 }
 
+bool maps_each_pixel_alone(const Effect& e) {
+    // Not KR2Mask (it keys on one pixel of the picture), KR2Evanescent (on
+    // the colour at a point), KR23DSystem (its bands are placed on the
+    // rectangle) nor KR2Neon and KR2Opalescent (they read a neighbour).
+    static const char* const kAlone[] = {"KR2Contrast", "KR2Exposure",   "KR2Filter", "KR2GreyCol", "KR2GreyScale",
+                                         "KR2Hard",     "KR2Invert",     "KR2Medium", "KR2Monochrome",
+                                         "KR2Palette",  "KR2Pastel",     "KR2Solarize", "KR2Special", "KR2ValRGB",
+                                         "KR2WebColors"};
+    return std::any_of(std::begin(kAlone), std::end(kAlone), [&](const char* n) { return std::strcmp(n, e.name) == 0; });
+}
+
 }  // namespace kr32app

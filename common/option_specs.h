@@ -34,4 +34,10 @@ bool needs_second_picture(const Effect& effect, int num);
 // animations), so that what goes with a pixel (its alpha) must move too.
 bool moves_pixels(const Effect& effect);
 
+// Whether the effect maps each pixel by its own colour alone: not by its
+// place, its neighbours, another pixel or random numbers (the colour
+// mappings). Over a whole picture it may then run a strip of rows at a
+// time, each strip drawn as a picture of its own, with the same result.
+bool maps_each_pixel_alone(const Effect& effect);
+
 }  // namespace kr32app

@@ -149,6 +149,9 @@ PYBIND11_MODULE(_native, m) {
     m.def("needs_second_picture", [](const std::string& name, int num) {
         return kr32app::needs_second_picture(effect_named(name), num);
     }, "Whether the effect, with that Num, reads a second picture");
+    m.def("maps_each_pixel_alone", [](const std::string& name) {
+        return kr32app::maps_each_pixel_alone(effect_named(name));
+    }, "Whether the effect maps each pixel by its colour alone (and so runs a strip of rows at a time)");
     m.def("run", &run);
     m.def("seed", [](uint32_t state) { Korel32SetRandomState(state); },
           "Sets the calling thread's random generator state");

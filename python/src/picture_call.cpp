@@ -271,6 +271,38 @@ std::string transparent_region(const Request& rq, const Pixels& out) {
     return {};
 }
 
+// The effects that map each pixel by its colour alone, over the whole
+// picture: a strip of rows at a time is made a small surface, drawn as a
+// picture of its own and written where the caller wants it while it is
+// still in the processor's cache. Each pixel keeps its place, and so its
+// alpha.
+constexpr int kStripPixels = 32768;  // 128 KB of surface
+
+std::string map_in_strips(const Request& rq, const Pixels& out) {
+    const Pixels& p = rq.picture;
+    const int W = p.width, H = p.height;
+    const int rows = std::clamp(kStripPixels / W, 1, H);
+    const std::unique_ptr<uint32_t[]> memory(new (std::nothrow) uint32_t[size_t(W) * size_t(rows)]);
+    if (!memory) return "not enough memory for the picture";
+    std::unique_ptr<MemorySurface> strip;
+    for (int top = 0; top < H; top += rows) {
+        const int n = std::min(rows, H - top);
+        if (!strip || n < rows) strip = std::make_unique<MemorySurface>(W, n, W, memory.get());
+        if (!strip->ok()) return "not enough memory for the picture";
+        for (int y = 0; y < n; ++y) to_surface(p, top + y, memory.get() + std::ptrdiff_t(y) * W);
+        kr32app::Stage stage;
+        stage.picture = std::move(strip);
+        const bool laid = kr32app::set_stage(stage, *rq.effect, W, n, W, n);
+        const bool drawn = laid && draw(rq, stage, W, n, W, 0, 1, 1);
+        strip = std::move(stage.picture);
+        if (!drawn) return "not enough memory for the effect";
+        for (int y = 0; y < n; ++y)
+            from_surface(memory.get() + std::ptrdiff_t(y) * W, out, top + y,
+                         p.channels == 4 ? AlphaRow{nullptr, &p, top + y} : AlphaRow{});
+    }
+    return {};
+}
+
 }  // namespace
 
 std::pair<int, int> result_size(const Effect& e, const std::map<std::string, double>& values, int w, int h) {
@@ -284,6 +316,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     const auto [rw, rh] = result_size(e, rq.values, W, H);
     if (out.width != rw || out.height != rh) return "the result holder has the wrong size";
     if (e.signature.call == Call::TrsptRgn) return transparent_region(rq, out);
+    if (!rq.rect && kr32app::maps_each_pixel_alone(e)) return map_in_strips(rq, out);
 
     const bool has_alpha = p.channels == 4;
     const bool in_place = out.data == p.data;

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import korel32
+from korel32 import _native
 from conftest import CATALOGUE, FRESH, FROM_COPY, colours_of, noise, on_new_thread, rgb_of
 
 SRCCOPY = 0x00CC0020
@@ -151,3 +152,32 @@ def test_python_equals_the_export(clib, export, options, rect, point):
     np.testing.assert_array_equal(got, want)
     if export not in LEAVE_AS_IS:
         assert not np.array_equal(got, picture), "the effect drew nothing"
+
+
+# Effects that map each pixel by its own colour run a strip of rows at a
+# time (of 32768 pixels: 273 rows of 120): over several strips, with every
+# value of their options, they give the export's pixels on the whole picture.
+PER_PIXEL = {"KR2Contrast": {"num": [1, 50, 100, 173, 200]}, "KR2Exposure": {"num": [1, 99, 150, 200]},
+             "KR2Filter": {"color": [(0, 0, 0), (255, 128, 3)]}, "KR2GreyCol": {"num": [1, 2, 3, 4, 5]},
+             "KR2GreyScale": {"num": list(range(2, 257, 9)) + [256]}, "KR2Hard": {"num": [1, 2]},
+             "KR2Invert": {}, "KR2Medium": {"num": [1, 2, 3]}, "KR2Monochrome": {"color": [(9, 200, 100)]},
+             "KR2Palette": {"num": [2, 3, 7, 29, 30]}, "KR2Pastel": {}, "KR2Solarize": {"num": [1, 2, 3]},
+             "KR2Special": {"num": [1, 2, 3]}, "KR2ValRGB": {"num": [1, 4, 6]}, "KR2WebColors": {}}
+
+
+def test_every_effect_run_in_strips_is_checked_here():
+    assert {e for e in CATALOGUE if _native.maps_each_pixel_alone(e)} == set(PER_PIXEL)
+
+
+@pytest.mark.parametrize("export", sorted(PER_PIXEL))
+def test_colour_mappings_in_strips_give_the_exports_pixels(clib, export):
+    picture = noise(700, 120, seed=11)
+    alpha = noise(700, 120, 1, seed=12)
+    bgra = np.dstack([picture[..., ::-1], alpha])
+    values = [{}] + [{name: v} for name, vs in PER_PIXEL[export].items() for v in vs]
+    for options in values:
+        want = reference(clib, export, picture, options)
+        np.testing.assert_array_equal(korel32.apply(export, picture, **options), want, err_msg=str(options))
+        got = korel32.apply(export, bgra[:, ::-1], order="bgr", **options)  # BGRA, columns reversed
+        np.testing.assert_array_equal(got[:, ::-1, 2::-1], want, err_msg=f"BGRA {options}")
+        np.testing.assert_array_equal(got[:, ::-1, 3], alpha[..., 0])

@@ -259,7 +259,7 @@ def test_memory_that_cannot_be_had_is_a_memory_error():
         resource.setrlimit(resource.RLIMIT_AS, (size + (1536 << 20), size + (1536 << 20)))
         picture = np.broadcast_to(np.zeros((1, 1, 3), np.uint8), (16000, 16000, 3))
         try:
-            korel32.invert(picture)
+            korel32.blur(picture)
         except MemoryError as error:
             print("MemoryError:", error)
     """)
