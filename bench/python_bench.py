@@ -22,7 +22,9 @@ export is what the arrays cost over a picture already on a surface. Where
 python3-opencv is installed, the nearest OpenCV call on the same BGR array
 runs too, on one thread as korel32 does (its pool of threads would
 otherwise spin on the second core between calls): OpenCV's time over
-korel32's, above 1 korel32 is faster.
+korel32's, above 1 korel32 is faster; then the five operations both have
+(grey level, invert, flip, a turn and a zoom, nearest), each on one
+thread, and korel32 on a Pillow image beside the array.
 """
 
 import argparse
@@ -114,6 +116,54 @@ def main():
         if opencv:
             print(f"{name:<11} {'OpenCV':<14} {opencv[0]}: {median['opencv']:.2f} ms, "
                   f"OpenCV / korel32 bgr_new {median['opencv'] / median['bgr_new']:.2f}")
+    if cv2:
+        opencv_pairs(korel32, cv2, Image, args.size, args.rounds)
+
+
+def taking_turns(ways, rounds):
+    """Each way's median time in milliseconds, the ways called in turn."""
+    times = {w: [] for w in ways}
+    for _ in range(rounds):
+        for w, f in ways.items():
+            start = time.perf_counter()
+            f()
+            times[w].append((time.perf_counter() - start) * 1000)
+    return {w: statistics.median(t) for w, t in times.items()}
+
+
+def opencv_pairs(korel32, cv2, Image, size, rounds):
+    """The operations OpenCV has too, on one thread each, on an RGB array
+    (OpenCV's calls take it as BGR: the same work), and korel32 on a Pillow
+    RGB image beside the array: the median of `rounds` rounds taking turns."""
+    rng = np.random.default_rng(7)
+    rgb = rng.integers(0, 256, (size, size, 3), dtype=np.uint8)
+    image = Image.fromarray(rgb)
+    turn = cv2.getRotationMatrix2D((size / 2, size / 2), -30, 1.0)
+    pairs = {
+        "grey level": ({"effect": "grey_scale", "num": 256},
+                       lambda: cv2.cvtColor(cv2.cvtColor(rgb, cv2.COLOR_RGB2GRAY), cv2.COLOR_GRAY2RGB)),
+        "invert": ({"effect": "invert"}, lambda: cv2.bitwise_not(rgb)),
+        "flip": ({"effect": "flip", "num": 1}, lambda: cv2.flip(rgb, 1)),
+        "turn 30, nearest": ({"effect": "rot_bmp", "angle": 30},
+                             lambda: cv2.warpAffine(rgb, turn, (size, size), flags=cv2.INTER_NEAREST)),
+        "zoom 1.5, nearest": ({"effect": "zoom", "w_num": 1.5},
+                              lambda: cv2.resize(rgb, None, fx=1.5, fy=1.5, interpolation=cv2.INTER_NEAREST)),
+    }
+    print(f"\nBeside OpenCV, one thread each, {size} x {size} RGB, median of {rounds} rounds, milliseconds")
+    print(f"{'operation':<18} {'korel32':>8} {'OpenCV':>8} {'OpenCV/korel32':>15} {'Pillow image':>13} "
+          f"{'Pillow - array':>15}")
+    with korel32.threads(1):
+        for name, (call, opencv) in pairs.items():
+            options = dict(call)
+            effect = options.pop("effect")
+            array = lambda: korel32.apply(effect, rgb, **options)  # noqa: E731
+            # Pillow's copies of the pixels push the arrays out of the
+            # processor's cache: it is timed apart, beside the array again.
+            m = taking_turns({"korel32": array, "opencv": opencv}, rounds)
+            m["pillow"] = taking_turns({"array": array, "pillow": lambda: korel32.apply(effect, image, **options)},
+                                       rounds)["pillow"]
+            print(f"{name:<18} {m['korel32']:8.2f} {m['opencv']:8.2f} {m['opencv'] / m['korel32']:15.2f} "
+                  f"{m['pillow']:13.2f} {m['pillow'] - m['korel32']:15.2f}")
 
 
 if __name__ == "__main__":
