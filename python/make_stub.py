@@ -29,32 +29,7 @@ __version__: str
 MAX_FRAME_BYTES: int
 MOST_PIXELS: int
 
-class Option:
-    name: str
-    parameter: str
-    kind: str
-    minimum: float
-    maximum: float
-    default: object
-
-class Effect:
-    export: str
-    name: str
-    description: str
-    options: Tuple[Option, ...]
-    takes_rect: bool
-    takes_second: bool
-    takes_point: bool
-    animation: bool
-    modes: str
-    def option_lines(self) -> list[str]: ...
-
-class FileResult:
-    source: str
-    target: str
-    written: bool
-    error: Optional[str]
-    notes: Tuple[str, ...]
+CLASSES
 
 def effects() -> list[Effect]: ...
 def seed(n: int) -> None: ...
@@ -73,6 +48,22 @@ def apply_files(effect: str, files: Any, out_dir: Union[str, os.PathLike[str]], 
 '''
 
 TYPES = {"integer": "int", "decimal": "float", "colour": "Colour"}
+# The methods of the package's classes, beside the fields read from them.
+METHODS = {"Effect": ["def option_lines(self) -> list[str]: ..."]}
+
+
+def classes(korel32) -> str:
+    """The package's dataclasses as the stub declares them: their fields'
+    annotations as written in the package, and their methods."""
+    import dataclasses
+
+    out = []
+    for cls in (korel32.Option, korel32.Effect, korel32.FileResult):
+        lines = [f"class {cls.__name__}:"]
+        lines += [f"    {f.name}: {f.type}" for f in dataclasses.fields(cls)]
+        lines += [f"    {m}" for m in METHODS.get(cls.__name__, [])]
+        out.append("\n".join(lines))
+    return "\n\n".join(out)
 
 
 def parameters(e, frames_type=None):
@@ -91,7 +82,7 @@ def parameters(e, frames_type=None):
 
 
 def stub(korel32) -> str:
-    lines = [HEADER]
+    lines = [HEADER.replace("CLASSES", classes(korel32))]
     for e in korel32.effects():
         if e.animation:
             lines.append(f"@overload\ndef {e.name}({parameters(e, 'frames: Literal[False] = False')}) -> _P: ...")

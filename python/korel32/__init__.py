@@ -86,14 +86,14 @@ class Effect:
     export: str
     name: str
     description: str
-    options: tuple
+    options: tuple[Option, ...]
     takes_rect: bool
     takes_second: bool
     takes_point: bool
     animation: bool
     modes: str = ""  # what each value of num does, where it picks a mode
 
-    def option_lines(self) -> list:
+    def option_lines(self) -> list[str]:
         """A line an option, indented, and what num's values do."""
         lines = []
         for o in self.options:

@@ -33,7 +33,7 @@ class FileResult:
     target: str
     written: bool
     error: str | None = None
-    notes: tuple = ()
+    notes: tuple[str, ...] = ()
 
 
 def check(effect: str, files, out_dir, seed, quality: int, options: dict):
