@@ -165,7 +165,7 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
     kr32app::Stage stage;
     stage.picture = std::move(picture);
     const auto second = surface_of(run.second.isNull() ? emptied(1, 1) : run.second);
-    if (!kr32app::set_stage(stage, e, W, H, rw, rh) || !second) {
+    if (!kr32app::set_stage(stage, e, W, H, rw, rh, kr32app::drawn_whole(e, option, W, H)) || !second) {
         error = short_of_memory(std::max(W, rw), std::max(H, rh));
         return result;
     }

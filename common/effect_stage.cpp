@@ -23,18 +23,43 @@ bool draws_on_fresh_surface(const Effect& e) {
     return c == Call::Animation || c == Call::RotFrame || c == Call::Stretch || c == Call::Zoom;
 }
 
-bool set_stage(Stage& s, const Effect& e, int w, int h, int rw, int rh) {
+DrawnPart drawn_whole(const Effect& e, const OptionValue& value, int w, int h) {
+    // The scales stretch the picture onto [0, trunc(size * factor)) along
+    // each axis, a size below 1 drawing nothing (the library's rule), and
+    // the platform's scaled copy writes every pixel there.
+    auto part = [](int size, double factor) {
+        const double v = std::trunc(size * factor);
+        return v >= 1 && v <= INT32_MAX ? static_cast<int>(v) : 0;
+    };
+    DrawnPart d;
+    if (e.signature.call == Call::Stretch) d = {part(w, value("wNum")), part(h, value("hNum"))};
+    else if (e.signature.call == Call::Zoom) d = {part(w, value("wNum")), part(h, value("wNum"))};
+    return d.width > 0 && d.height > 0 ? d : DrawnPart{};
+}
+
+bool set_stage(Stage& s, const Effect& e, int w, int h, int rw, int rh, DrawnPart drawn) {
     if (!s.picture || !s.picture->ok()) return false;
     if (draws_on_fresh_surface(e)) {
         if (!s.dest) s.dest = std::make_unique<MemorySurface>(rw, rh);
         SurfacePixels view;
         if (!s.dest->ok() || !LockSurfacePixels(s.dest->dc(), &view)) return false;
         const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        for (int y = 0; y < rh; ++y) std::fill_n(view.base + std::ptrdiff_t(y) * view.stride, rw, face);
+        // The face, and in the scales' box the picture where it still shows,
+        // everywhere but where the effect draws over.
+        const bool box = e.signature.call == Call::Stretch || e.signature.call == Call::Zoom;
+        const int dw = std::min(drawn.width, rw), dh = std::min(drawn.height, rh);
+        for (int y = 0; y < rh; ++y) {
+            uint32_t* row = view.base + std::ptrdiff_t(y) * view.stride;
+            const int from = y < dh ? dw : 0;  // the columns left of it are drawn over
+            std::fill(row + from, row + rw, face);
+        }
         UnlockSurfacePixels(s.dest->dc(), 1);
-        // The box keeps its picture where it still shows.
-        if (e.signature.call == Call::Stretch || e.signature.call == Call::Zoom)
-            BitBlt(s.dest->dc(), 0, 0, std::min(w, rw), std::min(h, rh), s.picture->dc(), 0, 0, SRCCOPY);
+        if (box) {
+            const int bw = std::min(w, rw), bh = std::min(h, rh);
+            // Right of the drawn part, then below it.
+            if (bw > dw) BitBlt(s.dest->dc(), dw, 0, bw - dw, std::min(bh, dh), s.picture->dc(), dw, 0, SRCCOPY);
+            if (bh > dh) BitBlt(s.dest->dc(), 0, dh, bw, bh - dh, s.picture->dc(), 0, dh, SRCCOPY);
+        }
         s.D = s.dest->dc();
         s.C = s.picture->dc();
     } else {

@@ -36,10 +36,19 @@ struct Stage {
     std::unique_ptr<MemorySurface> release_drawn() { return dest ? std::move(dest) : std::move(picture); }
 };
 
+// The part [0, width) x [0, height) of its fresh surface that the effect
+// draws over, every pixel of it, whatever the surface held: the scales'
+// scaled picture. Empty (0 x 0) for the other effects.
+struct DrawnPart {
+    int width = 0, height = 0;
+};
+DrawnPart drawn_whole(const Effect& effect, const OptionValue& value, int w, int h);
+
 // Lays out the stage around its picture (w x h) for a result of rw x rh: a
 // fresh surface is filled with the button face and keeps, for the scales,
-// what of the picture still shows there. False when memory is short.
-bool set_stage(Stage& stage, const Effect& effect, int w, int h, int rw, int rh);
+// what of the picture still shows there; what the effect will draw over
+// (`drawn`) is left as it is. False when memory is short.
+bool set_stage(Stage& stage, const Effect& effect, int w, int h, int rw, int rh, DrawnPart drawn = {});
 
 struct Rectangle {
     int x, y, w, h;

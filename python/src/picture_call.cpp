@@ -361,7 +361,8 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     } else {
         stage.picture = picture_surface_of(p, kept);
     }
-    if (!stage.picture || !kr32app::set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
+    const kr32app::DrawnPart drawn_over = kr32app::drawn_whole(e, options_of(rq.values), W, H);
+    if (!stage.picture || !kr32app::set_stage(stage, e, W, H, rw, rh, drawn_over)) return fail("not enough memory for the picture");
 
     std::unique_ptr<MemorySurface> second = rq.second ? surface_of(*rq.second) : nullptr;
     if (!second) {  // the emptied 1 x 1 box
@@ -419,7 +420,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         Korel32SetRandomState(random_before);
         kr32app::Stage grey;
         grey.picture = grey_surface(alpha, W, H);
-        if (!grey.picture || !kr32app::set_stage(grey, e, W, H, rw, rh)) return fail("not enough memory for the picture's alpha");
+        if (!grey.picture || !kr32app::set_stage(grey, e, W, H, rw, rh, drawn_over)) return fail("not enough memory for the picture's alpha");
         const bool alpha_drawn = draw(rq, grey, W, H, rw, second->dc(), bw, bh);
         Korel32SetRandomState(random_after);
         if (!alpha_drawn) return fail("not enough memory for the effect on the picture's alpha");

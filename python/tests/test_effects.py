@@ -120,6 +120,11 @@ CASES = [(name, {}, None, None) for name in CATALOGUE] + [
     ("KR2Mix", {"num": 80}, (2, 5, 30, 20), None),
     ("KR2Stretch", {"w_num": 0.5, "h_num": 1.7}, None, None),
     ("KR2Zoom", {"w_num": 2.3}, None, None),
+    # The scaled picture a pixel short of the result (49.5 columns drawn as
+    # 49 of 50 by 41 * 1.21), and shrunk, leaving the box's picture.
+    ("KR2Zoom", {"w_num": 1.21}, None, None),
+    ("KR2Stretch", {"w_num": 1.5, "h_num": 0.5}, None, None),
+    ("KR2Zoom", {"w_num": 0.3}, None, None),
     ("KR2RotFrame", {"angle": 200}, None, None),
     ("KR2Magnify", {"mode": 1, "ray": 30, "zoom": 4}, None, (30, 12)),
     ("KR2SpotLight", {"num": 25, "color": "#10F0A0"}, None, (5, 30)),
