@@ -23,7 +23,7 @@ from korel32 import files as _files
 
 
 def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None, read_damaged: bool = False,
-                quality: int = -1, threads: int = 1, **options) -> list:
+                quality: int = -1, threads: int = 1, in_place: bool = False, **options) -> list:
     """Runs `effect` on each picture file on the cluster of `client`, and
     writes each result into `out_dir` under the picture's own file name (so
     in its format). Returns a korel32.FileResult per file, in the order of
@@ -31,13 +31,14 @@ def apply_files(client, effect: str, files, out_dir, *, seed: int | None = None,
     the others are still done. The files written are the same whatever the
     number of workers.
 
-    seed, read_damaged, quality: as korel32.apply_files takes them.
+    seed, read_damaged, quality, in_place: as korel32.apply_files takes them.
     threads: the threads each picture's call may use on its worker (see
     korel32.set_threads; the worker's setting is left so); one by default,
     as the workers run pictures at once already.
     options: the effect's, checked here before anything is sent.
     """
-    export, files, targets, seed, quality = _files.check(effect, files, out_dir, seed, quality, options)
+    export, files, targets, seed, quality = _files.check(effect, files, out_dir, seed, quality, options,
+                                                         bool(in_place))
     threads = korel32._whole(threads, "threads")
     futures = client.map(_apply_file, files, targets, effect=export, seed=seed, options=options,
                          read_damaged=bool(read_damaged), quality=quality, threads=threads, pure=False)

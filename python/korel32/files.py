@@ -36,9 +36,10 @@ class FileResult:
     notes: tuple[str, ...] = ()
 
 
-def check(effect: str, files, out_dir, seed, quality: int, options: dict):
+def check(effect: str, files, out_dir, seed, quality: int, options: dict, in_place: bool = False):
     """The batch's arguments checked before any picture is read: the effect
-    and its export name, the files, and their targets."""
+    and its export name, the files, and their targets. A target that is one
+    of the pictures read is refused unless `in_place`, as kr32 refuses it."""
     effect_info, _ = korel32._find(effect)
     korel32._option_values(effect_info, options)
     if seed is not None:
@@ -54,7 +55,13 @@ def check(effect: str, files, out_dir, seed, quality: int, options: dict):
     if twice:
         raise ValueError(f"two pictures would be written to the same file: {', '.join(twice)}")
     out_dir = os.path.abspath(os.fspath(out_dir))
-    return effect_info.export, files, [os.path.join(out_dir, n) for n in names], seed, quality
+    targets = [os.path.join(out_dir, n) for n in names]
+    if not in_place:
+        read = {os.path.realpath(f) for f in files}
+        for target in targets:
+            if os.path.realpath(target) in read:
+                raise ValueError(f'"{target}" would be written over a picture read (in_place=True allows it)')
+    return effect_info.export, files, targets, seed, quality
 
 
 # Pillow reads what a damaged file holds only while its module-wide switch
@@ -174,7 +181,8 @@ def apply_file(source: str, target: str, effect: str, seed, options: dict, read_
 
 
 def apply_files(effect: str, files, out_dir, *, seed: int | None = None, read_damaged: bool = False,
-                quality: int = -1, workers: int = 1, threads: int = 1, **options) -> list:
+                quality: int = -1, workers: int = 1, threads: int = 1, in_place: bool = False,
+                **options) -> list:
     """Runs `effect` on each picture file and writes each result into
     `out_dir` under the picture's own file name (so in its format), as
     `kr32 apply` does. Returns a FileResult per file, in the order of
@@ -190,11 +198,13 @@ def apply_files(effect: str, files, out_dir, *, seed: int | None = None, read_da
     threads: the threads each picture's call may use (see set_threads),
     for the batch's length; one by default, as the workers run pictures at
     once already.
+    in_place: a picture may be written over itself (out_dir its own
+    folder); refused otherwise.
     options: the effect's, checked before any file is read.
     """
     from concurrent.futures import ThreadPoolExecutor
 
-    export, files, targets, seed, quality = check(effect, files, out_dir, seed, quality, options)
+    export, files, targets, seed, quality = check(effect, files, out_dir, seed, quality, options, bool(in_place))
     workers = korel32._whole(workers, "workers")
     if workers < 1:
         raise ValueError(f"workers must be 1 or more, not {workers}")

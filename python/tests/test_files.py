@@ -112,6 +112,7 @@ def test_orientation_exif_profile_and_deep_pictures_are_carried_as_kr32_does(tmp
 
 
 def test_bad_batches_are_refused_before_any_file_is_read(tmp_path):
+    (tmp_path / "link").symlink_to(tmp_path)  # the pictures' own folder by another name
     for call, text in (
         (lambda: korel32.apply_files("bulr", [], tmp_path), "no effect named"),
         (lambda: korel32.apply_files("blur", [], tmp_path, num=99), "num must be in"),
@@ -119,6 +120,8 @@ def test_bad_batches_are_refused_before_any_file_is_read(tmp_path):
          "same file: a.png"),
         (lambda: korel32.apply_files("blur", [], tmp_path, quality=101), "quality must be"),
         (lambda: korel32.apply_files("blur", [], tmp_path, workers=0), "workers must be"),
+        (lambda: korel32.apply_files("blur", [tmp_path / "a.png"], tmp_path), "written over a picture read"),
+        (lambda: korel32.apply_files("blur", [tmp_path / "a.png"], tmp_path / "link"), "written over a picture read"),
     ):
         with pytest.raises(ValueError, match=text):
             call()
@@ -131,3 +134,9 @@ def test_quality_reaches_the_jpeg_writer(tmp_path):
     high = korel32.apply_files("invert", [source], tmp_path / "high", quality=95)[0]
     assert os.path.getsize(low.target) < os.path.getsize(high.target)
 
+
+def test_a_picture_is_written_over_itself_only_when_asked(tmp_path):
+    source = pictures(tmp_path / "in", 1)[0]
+    before = source.read_bytes()
+    result = korel32.apply_files("invert", [source], tmp_path / "in", in_place=True)[0]
+    assert result.written and result.target == str(source) and source.read_bytes() != before
