@@ -149,6 +149,9 @@ def apply_file(source: str, target: str, effect: str, seed, options: dict, read_
     stage = "read"
     try:
         with Image.open(source) as opened:
+            frames = getattr(opened, "n_frames", 1)
+            if frames > 1:  # as kr32: one result file could hold only one of them
+                raise ValueError(f"it has {frames} frames; pictures of one frame are taken")
             note = _load(opened, source, read_damaged)
             if note:
                 notes.append(note)

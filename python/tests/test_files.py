@@ -50,9 +50,13 @@ def test_each_bad_file_is_reported_by_name_and_the_rest_are_written(tmp_path):
     Image.fromarray(noise(60, 80)).save(whole)
     cut = tmp_path / "in" / "cut.jpg"
     cut.write_bytes(whole.read_bytes()[:1500])
-    files = [good[0], missing, corrupt, cut, good[1]]
+    animation = tmp_path / "in" / "animation.gif"
+    frames = [Image.new("RGB", (8, 8), (40 * i, 0, 0)) for i in range(3)]
+    frames[0].save(animation, save_all=True, append_images=frames[1:])
+    files = [good[0], missing, corrupt, cut, animation, good[1]]
     results = korel32.apply_files("invert", files, tmp_path / "out", workers=2)
-    assert [r.written for r in results] == [True, False, False, False, True]
+    assert [r.written for r in results] == [True, False, False, False, False, True]
+    assert "3 frames" in results[4].error
     for r, source in zip(results, files):
         assert r.source == str(source)
         if not r.written:
