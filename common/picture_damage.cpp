@@ -113,7 +113,8 @@ QString jpeg_damage(Bytes& b) {
 
 // Chunk by chunk to IEND.
 QString png_damage(Bytes& b) {
-    if (!b.skip(8)) return kCut;
+    for (const int signature : {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A})  // \x89 P N G \r \n \x1A \n
+        if (b.get() != signature) return {};  // not ours to judge
     for (;;) {
         const uint32_t length = b.be32();
         const uint32_t type = b.be32();
@@ -127,7 +128,9 @@ QString png_damage(Bytes& b) {
 // Block by block to the trailer; a file that ends after whole blocks
 // without it is taken as whole.
 QString gif_damage(Bytes& b) {
-    if (!b.skip(10)) return kCut;
+    for (const int signature : {0x47, 0x49, 0x46, 0x38})  // G I F 8
+        if (b.get() != signature) return {};  // not ours to judge
+    if (!b.skip(6)) return kCut;
     const int flags = b.get();
     if (flags < 0 || !b.skip(2)) return kCut;
     if ((flags & 0x80) && !b.skip(3 * (qint64{2} << (flags & 7)))) return kCut;
@@ -159,7 +162,8 @@ QString gif_damage(Bytes& b) {
 // The pixel rows an uncompressed bitmap's header promises, against the file.
 QString bmp_damage(QIODevice* device) {
     const QByteArray h = device->read(54);
-    if (h.size() < 26 || !h.startsWith("BM")) return h.size() < 26 ? kCut : QString();
+    if (!h.startsWith("BM")) return {};  // not ours to judge
+    if (h.size() < 26) return kCut;
     auto u16 = [&](int at) { return qint64(uint8_t(h[at])) | qint64(uint8_t(h[at + 1])) << 8; };
     auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
     const qint64 offset = u32(10), header = u32(14);
@@ -184,10 +188,11 @@ QString bmp_damage(QIODevice* device) {
 // A RIFF container states its own size.
 QString webp_damage(QIODevice* device) {
     const QByteArray h = device->read(12);
+    if (!h.startsWith("RIFF")) return {};  // not ours to judge
     if (h.size() < 12) return kCut;
     const qint64 riff = qint64(uint8_t(h[4])) | qint64(uint8_t(h[5])) << 8 | qint64(uint8_t(h[6])) << 16 |
                         qint64(uint8_t(h[7])) << 24;
-    return h.startsWith("RIFF") && device->size() < 8 + riff ? kCut : QString();
+    return device->size() < 8 + riff ? kCut : QString();
 }
 
 }  // namespace

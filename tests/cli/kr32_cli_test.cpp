@@ -814,10 +814,10 @@ TEST_F(Kr32, GalleryShowsTheOriginalAndAVisibleChangeForEveryEffect) {
 
 TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
     const QString in = picture("in.png");
-    QFile text(path("notes.png"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
+    // Text under every suffix whose files are checked for damage: no picture,
+    // so not a damaged one either.
+    for (const char* suffix : {"png", "bmp", "gif", "jpg", "webp"})
+        ASSERT_TRUE(write_bytes(path(QStringLiteral("notes.%1").arg(suffix)), "not a picture"));
     QImage(65536, 1, QImage::Format_RGB32).save(path("wide.png"));
     QImage(65535, 1, QImage::Format_RGB32).save(path("long.png"));
     // A picture bomb: a small JPEG whose header says 65500 x 65500.
@@ -854,6 +854,10 @@ TEST_F(Kr32, BadInputGetsOneClearLineAndAnExitCode) {
         {{"apply", "blur", in}, 2, "kr32: apply needs -o OUT"},
         {{"apply", "blur", path("missing.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("missing.png") + "\": no such file"},
         {{"apply", "blur", path("notes.png"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.png") + "\""},
+        {{"apply", "blur", path("notes.bmp"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.bmp") + "\""},
+        {{"apply", "blur", path("notes.gif"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.gif") + "\""},
+        {{"apply", "blur", path("notes.jpg"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.jpg") + "\""},
+        {{"apply", "blur", path("notes.webp"), "-o", path("o.png")}, 1, "kr32: cannot read \"" + path("notes.webp") + "\""},
         {{"apply", "blur", path("wide.png"), "-o", path("o.png")}, 1,
          "is 65536 x 1 pixels; pictures are limited to 65535 x 65535"},
         {{"apply", "blur", path("cut.png"), "-o", path("o.png")}, 1, "kr32: \"" + path("cut.png") + "\" is damaged"},

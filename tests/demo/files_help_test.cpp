@@ -34,6 +34,9 @@ public:
                 if (file_.isEmpty()) {
                     dialog->reject();
                 } else {
+                    // selectFile leaves the name field alone while it has the
+                    // focus, which it has once the window is active.
+                    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
                     dialog->selectFile(file_);
                     QMetaObject::invokeMethod(dialog, "accept");
                 }
