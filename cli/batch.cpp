@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "pictures.h"
+#include "pixel_digest.h"
+#include "surface_image.h"
 
 namespace kr32cli {
 
@@ -51,6 +53,7 @@ struct InFlight {
     EffectResult result;
     QImage image;  // the result as an image, where it has transparency
     QString error;
+    QString digest;  // the result's, where the job asks for it
     bool ok = false;
     double decode = 0, effect = 0, encode = 0;
 };
@@ -126,10 +129,28 @@ void effect_stage(InFlight& p, const EffectRun& run) {
     p.effect = seconds_since(t);
 }
 
+// The result's pixel digest, as RGBA whatever it is held in.
+QString digest_of(const InFlight& p, QString& error) {
+    const QImage image = !p.image.isNull() ? p.image : p.result.to_image(error);
+    const QImage rgba = kr32app::converted(image, QImage::Format_RGBA8888);
+    if (rgba.isNull()) {
+        if (error.isEmpty()) error = QStringLiteral("not enough memory for the digest of \"%1\"").arg(p.job->input);
+        return {};
+    }
+    return QString::fromStdString(kr32app::digest_text(
+        kr32app::pixel_digest(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine())));
+}
+
 void write_stage(InFlight& p) {
     const auto t = std::chrono::steady_clock::now();
     const Job& job = *p.job;
-    if (!p.image.isNull()) {
+    if (job.digest) {
+        p.digest = digest_of(p, p.error);
+        p.ok = !p.digest.isEmpty();
+    }
+    if (!p.ok || job.output.isEmpty()) {
+        // Nothing (more) to write.
+    } else if (!p.image.isNull()) {
         p.picture.give_to(p.image);
         p.ok = save_picture(p.image, job.output, p.error, job.quality, job.format, p.picture.exif);
     } else {
@@ -145,7 +166,8 @@ void write_stage(InFlight& p) {
 
 BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int workers,
                      const std::function<void(const QString&)>& report,
-                     const std::function<void(int, int)>& progress) {
+                     const std::function<void(int, int)>& progress,
+                     const std::function<void(const Job&, const QString&)>& digested) {
     BatchStats stats;
     std::mutex mutex;  // stats and reports
     std::atomic<size_t> next{0};
@@ -153,8 +175,10 @@ BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int wor
     auto finish = [&](const InFlight& p) {
         std::lock_guard lock(mutex);
         stats.decode += p.decode, stats.effect += p.effect, stats.encode += p.encode;
-        if (p.ok) ++stats.done;
-        else {
+        if (p.ok) {
+            ++stats.done;
+            if (digested && !p.digest.isEmpty()) digested(*p.job, p.digest);
+        } else {
             ++stats.failed;
             report(p.error);
         }

@@ -20,6 +20,7 @@ struct Job {
     int quality = -1;  // a lossy format's quality, 0..100; -1: the codec's
     QString format;    // the format written (a suffix), or empty: the output's suffix
     bool take_damaged = false;  // a damaged picture is read for what it holds, with a note
+    bool digest = false;        // the result's pixel digest is told (see pixel_digest.h)
 };
 
 struct BatchStats {
@@ -34,10 +35,13 @@ struct BatchStats {
 // on a new thread) gives the same picture however many run at once.
 // Options the run leaves out (a point) take the picture's middle. Each
 // failure is reported, one line, through `report` (from any thread, one at
-// a time); `progress` is told after each picture.
+// a time); `progress` is told after each picture, and `digested` each
+// result's digest where its job asks for one. A job with no output writes
+// nothing.
 BatchStats run_batch(const EffectRun& run, const std::vector<Job>& jobs, int workers,
                      const std::function<void(const QString&)>& report,
-                     const std::function<void(int done, int total)>& progress = {});
+                     const std::function<void(int done, int total)>& progress = {},
+                     const std::function<void(const Job&, const QString& digest)>& digested = {});
 
 // The options a run takes on this picture: its own middle for a point left
 // out; false, with `error` said, when a point lies outside the picture.

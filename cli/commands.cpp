@@ -86,6 +86,11 @@ const char* kApplyHelp =
     "                     (refused otherwise)\n"
     "  --read-damaged     read what a damaged picture (a file cut short) still\n"
     "                     holds, with a note, instead of refusing it\n"
+    "  --seed N           the random effects' generator starts at N, 0 to\n"
+    "                     4294967295 (default: its first state, 1), as\n"
+    "                     korel32.seed(N) and the browser page's seed\n"
+    "  --digest           print each result's pixel digest and its picture's name;\n"
+    "                     -o is then optional (the browser page shows the same)\n"
     "  -q, --quiet        no progress bar\n"
     "  -h, --help         this help\n"
     "\n"
@@ -101,6 +106,7 @@ const char* kApplyHelp =
     "  kr32 apply flip --Num 1 holiday/*.jpg -o flipped/ --format webp --quality 90\n"
     "  kr32 apply mix --with paper.png --Num 30 scan.png -o mixed.png\n"
     "  kr32 apply wipe --Num 6 --frames frames/ photo.png -o last.png\n"
+    "  kr32 apply diffuse --seed 3 --digest photo.png\n"
     "  cat photo.jpg | kr32 apply invert - -o - --format png > negative.png\n";
 
 const char* kGalleryHelp =
@@ -277,10 +283,10 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                                     .arg(args.front(), nearest(args.front(), names)));
     }
     const std::vector<Option> options = options_of(*effect);
-    EffectRun run{effect, {}, {}, {}, {}};
+    EffectRun run{effect, {}, {}, {}, {}, kr32app::kDefaultPixelBudget, {}};
     QString output, with, frames;
     int jobs = default_jobs();
-    bool quiet = false, in_place = false, take_damaged = false;
+    bool quiet = false, in_place = false, take_damaged = false, digest = false;
     int max_frames = kDefaultMaxFrames, threads = -1;
     int quality = -1;
     QString format;
@@ -329,13 +335,23 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             in_place = true;
         } else if (a == "--read-damaged") {
             take_damaged = true;
+        } else if (a == "--digest") {
+            digest = true;
+        } else if (a == "--seed") {
+            bool number = false;
+            qulonglong seed = 0;
+            if (next(v)) seed = v.toULongLong(&number);
+            if (!number || seed > 0xFFFFFFFFull)
+                return usage_error(err, QStringLiteral("--seed needs a number from 0 to 4294967295"));
+            run.seed = uint32_t(seed);
         } else if (a.startsWith("--")) {
             const QString name = a.mid(2);
             auto it = std::find_if(options.begin(), options.end(),
                                    [&](const Option& o) { return o.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == options.end()) {
                 std::vector<QString> names{"output",  "with",   "frames",   "max-frames",   "jobs",  "threads",
-                                           "max-pixels", "quality", "format", "in-place", "read-damaged", "quiet"};
+                                           "max-pixels", "quality", "format", "in-place", "read-damaged", "quiet",
+                                           "seed", "digest"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -367,7 +383,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (!run.values.contains(o.name) && o.kind != OptionKind::Column && o.kind != OptionKind::Row)
             run.values.insert(o.name, o.initial);
     if (inputs.isEmpty()) return usage_error(err, QStringLiteral("apply needs at least one picture"));
-    if (output.isEmpty()) return usage_error(err, QStringLiteral("apply needs -o OUT"));
+    if (output.isEmpty() && !digest) return usage_error(err, QStringLiteral("apply needs -o OUT"));
     if (needs_second_picture(*effect, int(run.values.value("Num"))) && with.isEmpty())
         return usage_error(err, QStringLiteral("%1 needs a second picture: --with FILE").arg(QLatin1String(effect->name)));
     if (!with.isEmpty()) {
@@ -390,7 +406,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (to_standard_output && inputs.size() > 1)
         return usage_error(err, QStringLiteral("standard output takes one picture; several need a folder"));
     if (to_standard_output && format.isEmpty()) format = QStringLiteral("png");
-    const bool into_folder = !to_standard_output && (inputs.size() > 1 || QFileInfo(output).isDir());
+    const bool into_folder = !output.isEmpty() && !to_standard_output && (inputs.size() > 1 || QFileInfo(output).isDir());
     if (into_folder) {
         if (!QDir().mkpath(output)) return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(output));
         QSet<QString> names;
@@ -403,12 +419,14 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             names.insert(name);
             if (!writable_format(name))
                 return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\"").arg(name));
-            batch.push_back({in, QDir(output).filePath(name), frames, max_frames, quality, format, take_damaged});
+            batch.push_back({in, QDir(output).filePath(name), frames, max_frames, quality, format, take_damaged, digest});
         }
+    } else if (output.isEmpty()) {
+        for (const QString& in : inputs) batch.push_back({in, QString(), frames, max_frames, quality, format, take_damaged, digest});
     } else {
         if (format.isEmpty() && !writable_format(output))
             return usage_error(err, QStringLiteral("pictures cannot be written as \"%1\" (use .png, .bmp, .jpg, ...)").arg(output));
-        batch.push_back({inputs.front(), output, frames, max_frames, quality, format, take_damaged});
+        batch.push_back({inputs.front(), output, frames, max_frames, quality, format, take_damaged, digest});
     }
     if (!in_place) {
         // A result written over a picture read (-o naming the pictures' own
@@ -422,7 +440,13 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                                             .arg(job.output));
     }
     set_threads(threads, std::min(jobs, int(batch.size())));
-    const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet, err));
+    std::mutex printing;
+    const auto print_digest = [&](const Job& job, const QString& d) {
+        std::lock_guard lock(printing);
+        out << d << "  " << job.input << Qt::endl;
+    };
+    const BatchStats stats = run_batch(run, batch, jobs, reporter(err), progress_bar(int(batch.size()), quiet || digest, err),
+                                       print_digest);
     return stats.failed ? kFailed : 0;
 }
 
@@ -567,7 +591,7 @@ QString bash_completion() {
                "        esac\n"
                "        if [[ $cur == -* ]]; then\n"
                "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --max-frames --jobs --max-pixels --quality "
-               "--format --threads --in-place --read-damaged --quiet --help\" -- \"$cur\"))\n"
+               "--format --threads --in-place --read-damaged --seed --digest --quiet --help\" -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"

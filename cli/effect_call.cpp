@@ -11,6 +11,7 @@
 
 #include "effect_stage.h"
 #include "korel32.h"
+#include "korel32_control.h"
 #include "pictures.h"
 #include "surface_image.h"
 
@@ -189,6 +190,7 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
         ~Reset() { running_frame = nullptr; }
     } reset;
 
+    if (run.seed) Korel32SetRandomState(*run.seed);
     if (!kr32app::call_export(e.signature.call, f,
                               kr32app::export_args(e, stage, option, W, H, rw, std::nullopt, second->dc(), BmpWidth,
                                                    BmpHeight))) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "effect_options.h"
 #include "picture_budget.h"
@@ -25,6 +26,9 @@ struct EffectRun {
     // reaches `frame` only when it answers true.
     std::function<bool(int)> wants_frame;
     qint64 max_pixels = kr32app::kDefaultPixelBudget;  // the result may have no more
+    // The random generator's state when the effect starts (and when it runs
+    // again on the alpha); unset: a fresh thread's first state.
+    std::optional<uint32_t> seed;
 };
 
 // What an effect leaves: a surface (its top-left `size`), or, where the

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "korel32.h"
+#include "pixel_digest.h"
 #include "surface_image.h"
 
 namespace {
@@ -729,6 +730,57 @@ TEST_F(Kr32, ABatchGivesTheSamePicturesWhateverTheNumberOfJobs) {
         const QImage two = read(QDir(path("two")).filePath(name));
         EXPECT_EQ(two, read(QDir(path("one")).filePath(name))) << name.toStdString();
         EXPECT_EQ(two, direct(read(in), [](HDC d, int w, int h) { KR2Diffuse(d, 0, 0, d, w, h, 5); }));
+    }
+}
+
+TEST_F(Kr32, DigestIsOfTheResultsPixelsAndSeedsStartTheGenerator) {
+    // The digest's form, which the browser page computes too: FNV-1a over
+    // the width, the height and the RGBA bytes. Inverted, (0, 128, 255) and
+    // (10, 20, 30) become (255, 127, 0) and (245, 235, 225).
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(0, 128, 255));
+    two.setPixel(1, 0, qRgb(10, 20, 30));
+    ASSERT_TRUE(two.save(path("two.png")));
+    Result r = kr32({"apply", "invert", "--digest", path("two.png")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), ("297e01ba7bc52829  " + path("two.png") + "\n").toStdString());
+
+    // Over the pixels, whatever they are written in; with transparency too.
+    const QString in = picture("in.png");
+    QImage clear = random_picture(37, 23, 5).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < clear.height(); ++y) clear.setPixel(y % clear.width(), y, qRgba(1, 2, 3, 40 + y));
+    ASSERT_TRUE(clear.save(path("clear.png")));
+    auto digest_of = [](const QString& file) {
+        const QImage rgba = QImage(file).convertToFormat(QImage::Format_RGBA8888);
+        return QString::fromStdString(
+            kr32app::digest_text(kr32app::pixel_digest(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine())));
+    };
+    for (const QString& picture : {in, path("clear.png")}) {
+        for (const char* effect : {"diffuse", "rotbmp", "flip"}) {
+            SCOPED_TRACE(std::string(effect) + " on " + picture.toStdString());
+            r = kr32({"apply", effect, "--seed", "7", "--digest", picture, "-o", path("out.png")});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            const QString printed = r.out.section(' ', 0, 0);
+            EXPECT_EQ(r.out, printed + "  " + picture + "\n");
+            EXPECT_EQ(printed, digest_of(path("out.png")));
+            r = kr32({"apply", effect, "--seed", "7", "--digest", picture, "-o", path("out.bmp")});
+            if (picture == in) EXPECT_EQ(r.out.section(' ', 0, 0), printed) << "a BMP's result has the same pixels";
+        }
+    }
+    // The generator's first state is the default; another seed moves the
+    // random effects' pixels, the same whatever the threads.
+    auto printed = [&](const QStringList& args) { return kr32(args).out.section(' ', 0, 0); };
+    for (const QString& picture : {in, path("clear.png")}) {
+        const QString unseeded = printed({"apply", "diffuse", "--digest", picture});
+        EXPECT_EQ(unseeded, printed({"apply", "diffuse", "--seed", "1", "--digest", picture}));
+        EXPECT_NE(unseeded, printed({"apply", "diffuse", "--seed", "2", "--digest", picture}));
+        EXPECT_EQ(printed({"apply", "diffuse", "--seed", "2", "--digest", picture}),
+                  printed({"apply", "diffuse", "--seed", "2", "--digest", "--threads", "3", picture}));
+    }
+    for (const char* bad : {"-1", "4294967296", "x"}) {
+        r = kr32({"apply", "diffuse", "--seed", bad, "--digest", in});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.toStdString(), "kr32: --seed needs a number from 0 to 4294967295\n");
     }
 }
 
