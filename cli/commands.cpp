@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSet>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <mutex>
@@ -89,6 +90,8 @@ const char* kApplyHelp =
     "  --seed N           the random effects' generator starts at N, 0 to\n"
     "                     4294967295 (default: its first state, 1), as\n"
     "                     korel32.seed(N) and the browser page's seed\n"
+    "  --rect X,Y,W,H     the effect on that rectangle of each picture, for the\n"
+    "                     effects whose export takes one (default: the whole)\n"
     "  --digest           print each result's pixel digest and its picture's name;\n"
     "                     -o is then optional (the browser page shows the same)\n"
     "  -q, --quiet        no progress bar\n"
@@ -344,6 +347,16 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             if (!number || seed > 0xFFFFFFFFull)
                 return usage_error(err, QStringLiteral("--seed needs a number from 0 to 4294967295"));
             run.seed = uint32_t(seed);
+        } else if (a == "--rect") {
+            const QStringList parts = next(v) ? v.split(QLatin1Char(',')) : QStringList();
+            std::array<int, 4> r{-1, -1, 0, 0};
+            bool ok = parts.size() == 4;
+            for (int k = 0; ok && k < 4; ++k) r[size_t(k)] = parts[k].toInt(&ok);
+            if (!ok || r[0] < 0 || r[1] < 0 || r[2] < 1 || r[3] < 1)
+                return usage_error(err, QStringLiteral("--rect needs X,Y,WIDTH,HEIGHT: a corner at 0 or more, sides of 1 or more"));
+            if (!takes_rectangle(*effect))
+                return usage_error(err, QStringLiteral("%1 works on the whole picture and takes no --rect").arg(QLatin1String(effect->name)));
+            run.rect = kr32app::Rectangle{r[0], r[1], r[2], r[3]};
         } else if (a.startsWith("--")) {
             const QString name = a.mid(2);
             auto it = std::find_if(options.begin(), options.end(),
@@ -351,7 +364,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
             if (it == options.end()) {
                 std::vector<QString> names{"output",  "with",   "frames",   "max-frames",   "jobs",  "threads",
                                            "max-pixels", "quality", "format", "in-place", "read-damaged", "quiet",
-                                           "seed", "digest"};
+                                           "seed", "digest", "rect"};
                 for (const Option& o : options) names.push_back(o.name);
                 return usage_error(err, QStringLiteral("%1 has no option --%2 (did you mean --%3?)")
                                             .arg(QLatin1String(effect->name), name, nearest(name, names)));
@@ -591,7 +604,7 @@ QString bash_completion() {
                "        esac\n"
                "        if [[ $cur == -* ]]; then\n"
                "            COMPREPLY=($(compgen -W \"$effect_options --output --frames --max-frames --jobs --max-pixels --quality "
-               "--format --threads --in-place --read-damaged --seed --digest --quiet --help\" -- \"$cur\"))\n"
+               "--format --threads --in-place --read-damaged --seed --rect --digest --quiet --help\" -- \"$cur\"))\n"
                "        else\n"
                "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                "        fi ;;\n"

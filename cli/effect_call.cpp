@@ -192,7 +192,7 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
 
     if (run.seed) Korel32SetRandomState(*run.seed);
     if (!kr32app::call_export(e.signature.call, f,
-                              kr32app::export_args(e, stage, option, W, H, rw, std::nullopt, second->dc(), BmpWidth,
+                              kr32app::export_args(e, stage, option, W, H, rw, run.rect, second->dc(), BmpWidth,
                                                    BmpHeight))) {
         error = QStringLiteral("not enough memory for %1 on a picture of %2 x %3 pixels")
                     .arg(QLatin1String(e.name), QString::number(W), QString::number(H));

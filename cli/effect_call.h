@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "effect_options.h"
+#include "effect_stage.h"
 #include "picture_budget.h"
 #include "surface_image.h"
 
@@ -29,6 +30,9 @@ struct EffectRun {
     // The random generator's state when the effect starts (and when it runs
     // again on the alpha); unset: a fresh thread's first state.
     std::optional<uint32_t> seed;
+    // The export's rectangle on the picture, for the effects that take one;
+    // unset: the whole picture.
+    std::optional<kr32app::Rectangle> rect;
 };
 
 // What an effect leaves: a surface (its top-left `size`), or, where the

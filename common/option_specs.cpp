@@ -51,6 +51,12 @@ std::vector<OptionSpec> option_specs(const Effect& e) {
     return out;
 }
 
+bool takes_rectangle(const Effect& e) {
+    for (const Param& p : e.signature.params)
+        if (std::string_view(p.name) == "Left") return true;
+    return false;
+}
+
 bool takes_second_picture(const Effect& e) { return e.pictures == Pictures::Second; }
 
 bool needs_second_picture(const Effect& e, int num) {

@@ -25,6 +25,10 @@ struct OptionSpec {
 
 std::vector<OptionSpec> option_specs(const Effect& effect);
 
+// Whether the effect's export takes a rectangle of the picture (Left, Top
+// and its sides); the others work on the whole picture.
+bool takes_rectangle(const Effect& effect);
+
 // Whether the effect reads a second picture; the fills only in their tiled
 // mode 3.
 bool takes_second_picture(const Effect& effect);

@@ -65,10 +65,8 @@ py::list catalogue() {
             options.append(py::dict(py::arg("name") = o.name, py::arg("kind") = kind_name(o.kind),
                                     py::arg("minimum") = o.minimum, py::arg("maximum") = o.maximum,
                                     py::arg("default") = o.initial));
-        bool takes_rect = false;
         py::list parameters;
         for (const kr32app::Param& p : e.signature.params) {
-            takes_rect |= std::strcmp(p.name, "Left") == 0;
             parameters.append(py::make_tuple(p.name, p.is_double ? "double" : "int32"));
         }
         const auto c = e.signature.call;
@@ -76,7 +74,7 @@ py::list catalogue() {
         out.append(py::dict(py::arg("name") = e.name, py::arg("description") = e.description,
                             py::arg("summary") = text.summary, py::arg("modes") = text.modes ? text.modes : "",
                             py::arg("parameters") = parameters, py::arg("options") = options,
-                            py::arg("takes_rect") = takes_rect,
+                            py::arg("takes_rect") = kr32app::takes_rectangle(e),
                             py::arg("takes_second") = kr32app::takes_second_picture(e),
                             py::arg("animation") = c == kr32app::Call::Animation,
                             py::arg("adds_alpha") = c == kr32app::Call::TrsptRgn));

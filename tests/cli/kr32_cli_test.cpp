@@ -784,6 +784,44 @@ TEST_F(Kr32, DigestIsOfTheResultsPixelsAndSeedsStartTheGenerator) {
     }
 }
 
+TEST_F(Kr32, ARectangleLimitsTheEffectsThatTakeOne) {
+    const QString in = picture("in.png");
+    const QImage original = QImage(in).convertToFormat(QImage::Format_RGB32);
+    // An inversion of a rectangle touching the right edge changes it alone.
+    Result r = kr32({"apply", "invert", "--rect", "30,5,7,9", in, "-o", path("part.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QImage part = QImage(path("part.png")).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < original.height(); ++y)
+        for (int x = 0; x < original.width(); ++x) {
+            const bool inside = x >= 30 && y >= 5 && y < 14;
+            ASSERT_EQ(part.pixel(x, y), inside ? (original.pixel(x, y) ^ 0x00FFFFFFu) : original.pixel(x, y)) << x << "," << y;
+        }
+    // The whole picture as a rectangle is the run without one.
+    auto digest = [&](const QStringList& args) { return kr32(QStringList{"apply"} + args + QStringList{"--digest", in}).out.section(' ', 0, 0); };
+    EXPECT_EQ(digest({"blur", "--rect", "0,0,37,23"}), digest({"blur"}));
+    EXPECT_NE(digest({"blur", "--rect", "1,1,20,20"}), digest({"blur"}));
+    struct Case {
+        QStringList args;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--rect", "1,2,3"}, 2, "kr32: --rect needs X,Y,WIDTH,HEIGHT: a corner at 0 or more, sides of 1 or more\n"},
+        {{"--rect", "-1,0,3,3"}, 2, "kr32: --rect needs X,Y,WIDTH,HEIGHT: a corner at 0 or more, sides of 1 or more\n"},
+        {{"--rect", "0,0,0,3"}, 2, "kr32: --rect needs X,Y,WIDTH,HEIGHT: a corner at 0 or more, sides of 1 or more\n"},
+        {{"--rect", "30,0,8,3"}, 1, "kr32: --rect 30,0,8,3 does not lie inside the picture of 37 x 23\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        r = kr32(QStringList{"apply", "blur"} + c.args + QStringList{in, "-o", path("o.png")});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.toStdString(), c.message);
+    }
+    r = kr32({"apply", "zoom", "--rect", "0,0,3,3", in, "-o", path("o.png")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.toStdString(), "kr32: KR2Zoom works on the whole picture and takes no --rect\n");
+}
+
 TEST_F(Kr32, AnyNumberOfThreadsGivesTheSamePictures) {
     const QString in = picture("in.png", 640, 480, 7);
     for (const QStringList& effect : {QStringList{"rotbmp", "--angle", "30"}, {"wave", "--num", "6"}, {"diffuse"}}) {
