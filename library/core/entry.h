@@ -18,12 +18,15 @@
 // on a picture half drawn.
 #pragma once
 
-#include <xmmintrin.h>
-
 #include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 namespace kr32 {
 
+#if defined(__x86_64__) || defined(__i386__)
 class DefinedFloatingPoint {
 public:
     DefinedFloatingPoint() : caller_mxcsr_(_mm_getcsr()) {
@@ -53,6 +56,14 @@ private:
     } caller_x87_;
 #endif
 };
+#else
+// WebAssembly has one floating-point environment, the defined one: to
+// nearest, nothing trapped, nothing flushed.
+class DefinedFloatingPoint {
+public:
+    DefinedFloatingPoint() {}
+};
+#endif
 
 }  // namespace kr32
 

@@ -67,7 +67,7 @@ DD add(DD x, DD y) {
 DD add(DD x, double y) { return add(x, DD{y, 0}); }
 
 double power_of_two(int k) {  // 2^k for -1022 <= k <= 1023
-    return std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52);
+    return __builtin_bit_cast(double, static_cast<uint64_t>(k + 1023) << 52);
 }
 
 // floor(2/pi * 2^256), least significant limb first.
@@ -87,7 +87,7 @@ uint64_t bits53(const uint32_t* limbs, int pos) {
 
 // ax = r + q * pi / 2 with |r| <= pi / 4, for pi / 4 <= ax < 2^64.
 DD reduce(double ax, int& quadrant) {
-    const uint64_t raw = std::bit_cast<uint64_t>(ax);
+    const uint64_t raw = __builtin_bit_cast(uint64_t, ax);
     const uint64_t m = (raw & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = static_cast<int>(raw >> 52) - 1075;  // ax = m * 2^e
     // P = m * T: ax * 2/pi = P * 2^(e - 256), minus less than 2^(e - 203).

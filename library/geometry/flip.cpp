@@ -57,7 +57,7 @@ KR32_VECTOR_CLONES void reverse_copy(uint32_t* __restrict out, const uint32_t* _
     for (; i + 8 <= n; i += 8) {
         Eight v;
         std::memcpy(&v, in + i, sizeof v);
-        v = __builtin_shuffle(v, Eight{7, 6, 5, 4, 3, 2, 1, 0});
+        v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
         std::memcpy(out - static_cast<ptrdiff_t>(i) - 7, &v, sizeof v);
     }
     for (; i < n; ++i) out[-static_cast<ptrdiff_t>(i)] = in[i];
@@ -66,14 +66,13 @@ KR32_VECTOR_CLONES void reverse_copy(uint32_t* __restrict out, const uint32_t* _
 // p[0..n) turned end for end in place: eight pixels from each end at a time.
 KR32_VECTOR_CLONES void reverse_in_place(uint32_t* p, size_t n) {
     using Eight = uint32_t __attribute__((vector_size(32)));
-    const Eight backwards{7, 6, 5, 4, 3, 2, 1, 0};
     size_t i = 0, j = n;
     for (; j - i >= 16; i += 8, j -= 8) {
         Eight front, back;
         std::memcpy(&front, p + i, sizeof front);
         std::memcpy(&back, p + j - 8, sizeof back);
-        front = __builtin_shuffle(front, backwards);
-        back = __builtin_shuffle(back, backwards);
+        front = __builtin_shufflevector(front, front, 7, 6, 5, 4, 3, 2, 1, 0);
+        back = __builtin_shufflevector(back, back, 7, 6, 5, 4, 3, 2, 1, 0);
         std::memcpy(p + i, &back, sizeof back);
         std::memcpy(p + j - 8, &front, sizeof front);
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,10 +44,15 @@ KR32_PLATFORM_API int32_t Korel32ThreadsSet(void) { return threads_set; }
 
 KR32_PLATFORM_API int32_t Korel32Cores(void) {
     static const int32_t cores = [] {
+#if defined(__EMSCRIPTEN__)
+        // A browser tells a page only how many cores it may use.
+        return std::max<int32_t>(int32_t(std::thread::hardware_concurrency()), 1);
+#else
         cpu_set_t set;
         int32_t n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
         if (const int32_t quota = quota_cores(); quota > 0) n = std::min(n, quota);
         return std::max<int32_t>(n, 1);
+#endif
     }();
     return cores;
 }

@@ -313,7 +313,8 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     const Effect& e = *rq.effect;
     const Pixels& p = rq.picture;
     const int W = p.width, H = p.height;
-    const auto [rw, rh] = result_size(e, rq.values, W, H);
+    const auto result = result_size(e, rq.values, W, H);
+    const int rw = result.first, rh = result.second;
     if (out.width != rw || out.height != rh) return "the result holder has the wrong size";
     if (e.signature.call == Call::TrsptRgn) return transparent_region(rq, out);
     if (!rq.rect && kr32app::maps_each_pixel_alone(e)) return map_in_strips(rq, out);
