@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever of the build's Debian packages is missing.
+#   scripts/install-deps.sh [web]
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
@@ -11,6 +12,11 @@ packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
           python3-numpy python3-pil python3-pytest python3-dask python3-distributed
           # its type stub, checked
           mypy)
+# scripts/install-deps.sh web: what the browser page's build and its
+# tests need instead (the browser is driven from npm's playwright-core).
+if [ "${1:-}" = web ]; then
+  packages=(cmake ninja-build emscripten chromium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@ namespace {
 std::atomic<int32_t> threads_set{-1};
 thread_local uint32_t random_state = 1;
 
+#if !defined(__EMSCRIPTEN__)
 // The control group's CPU quota in cores, rounded up; 0 where there is
 // none: cgroup v2's cpu.max ("max 100000" or "200000 100000"), else v1's
 // cfs quota and period.
@@ -33,6 +34,7 @@ int32_t quota_cores() {
     if (q >> quota_us && p >> period_us) return cores(quota_us, period_us);
     return 0;
 }
+#endif
 
 }  // namespace
 

@@ -108,12 +108,23 @@ const Effect* effect_named(const char* name) {
     return nullptr;
 }
 
-kr32py::Pixels rgba_pixels(const uint8_t* data, int w, int h) {
+// RGBA pixels, w x h, packed. A picture whose every pixel is opaque is
+// taken as one without transparency (its alpha bytes passed over), as kr32
+// takes a file without an alpha channel: a browser hands every picture
+// over with one.
+kr32py::Pixels rgba_pixels(const uint8_t* data, int w, int h, bool with_alpha) {
     kr32py::Pixels p;
     p.data = const_cast<uint8_t*>(data);
-    p.width = w, p.height = h, p.channels = 4;
+    p.width = w, p.height = h, p.channels = with_alpha ? 4 : 3;
     p.row = std::ptrdiff_t(w) * 4, p.pixel = 4, p.channel = 1;
     return p;
+}
+
+bool opaque(const uint8_t* rgba, int w, int h) {
+    const size_t n = size_t(w) * size_t(h);
+    for (size_t i = 0; i < n; ++i)
+        if (rgba[4 * i + 3] != 255) return false;
+    return true;
 }
 
 // "Name=value" lines: each option's value by its declared name, colours as
@@ -181,11 +192,13 @@ EMSCRIPTEN_KEEPALIVE void kr32web_set_threads(int n) { Korel32SetThreads(n); }
 // Runs `effect` (an export's name) on the RGBA picture of w x h: on the
 // rectangle (rx, ry, rw, rh) where rw > 0, with the RGBA second picture of
 // bw x bh where given, the generator started at `seed`; keeps the frames of
-// an animation when asked, within frame_bytes. Returns "" on success, else
-// why not; the result is then kr32web_result*.
+// an animation when asked, within frame_bytes; refuses a result of more than
+// max_pixels. Returns "" on success, else why not; the result is then
+// kr32web_result*.
 EMSCRIPTEN_KEEPALIVE const char* kr32web_run(const char* effect, const char* options, const uint8_t* rgba, int w,
                                              int h, int rx, int ry, int rw, int rh, const uint8_t* second, int bw,
-                                             int bh, uint32_t seed, int keep_frames, double frame_bytes) {
+                                             int bh, uint32_t seed, int keep_frames, double frame_bytes,
+                                             double max_pixels) {
     static const bool ready = [] {
         kr32app::hand_system_colours(kr32app::standard_system_colours());
         kr32py::install_frame_hook();
@@ -205,17 +218,24 @@ EMSCRIPTEN_KEEPALIVE const char* kr32web_run(const char* effect, const char* opt
             return (error_text = "the rectangle does not lie inside the picture").c_str();
         rq.rect = std::array<int, 4>{rx, ry, rw, rh};
     }
-    rq.picture = rgba_pixels(rgba, w, h);
-    if (second) rq.second = rgba_pixels(second, bw, bh);
+    const bool with_alpha = !opaque(rgba, w, h) || e->signature.call == kr32app::Call::TrsptRgn;
+    rq.picture = rgba_pixels(rgba, w, h, with_alpha);
+    if (second) rq.second = rgba_pixels(second, bw, bh, !opaque(second, bw, bh));
     else if (kr32app::needs_second_picture(*e, int(rq.values["Num"])))
         return (error_text = std::string(e->name) + " needs a second picture").c_str();
     rq.frames = keep_frames != 0;
     last.frames.max_bytes = size_t(frame_bytes);
-    const auto [width, height] = kr32py::result_size(*e, rq.values, w, h);
+    const auto size = kr32py::result_size(*e, rq.values, w, h);
+    const int width = size.first, height = size.second;
+    if (double(width) * double(height) > max_pixels)
+        return (error_text = "the result would be " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels, more than the page takes (" + number(max_pixels) + " pixels)")
+            .c_str();
     last.width = width, last.height = height;
-    last.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    last.pixels.assign(size_t(width) * size_t(height) * 4, 255);  // opaque where no alpha is written
     Korel32SetRandomState(seed);
-    error_text = kr32py::run(rq, rgba_pixels(last.pixels.data(), width, height), rq.frames ? &last.frames : nullptr);
+    error_text = kr32py::run(rq, rgba_pixels(last.pixels.data(), width, height, with_alpha),
+                             rq.frames ? &last.frames : nullptr);
     if (!error_text.empty()) {
         last = Result{};
         return error_text.c_str();
@@ -233,8 +253,20 @@ EMSCRIPTEN_KEEPALIVE const char* kr32web_result_digest() { return last.digest.c_
 EMSCRIPTEN_KEEPALIVE int kr32web_frame_count() { return int(last.frames.pixels.size()); }
 EMSCRIPTEN_KEEPALIVE int kr32web_frames_counted() { return int(last.frames.counted); }
 EMSCRIPTEN_KEEPALIVE int kr32web_frames_over_budget() { return last.frames.over_budget ? 1 : 0; }
+// Frame i as RGBA (the frames of an opaque picture are kept as RGB), valid
+// until the next call.
 EMSCRIPTEN_KEEPALIVE uint8_t* kr32web_frame(int i) {
-    return i >= 0 && size_t(i) < last.frames.pixels.size() ? last.frames.pixels[size_t(i)].get() : nullptr;
+    if (i < 0 || size_t(i) >= last.frames.pixels.size()) return nullptr;
+    uint8_t* kept = last.frames.pixels[size_t(i)].get();
+    if (last.frames.channels == 4) return kept;
+    static std::vector<uint8_t> rgba;
+    const size_t n = size_t(last.frames.width) * size_t(last.frames.height);
+    rgba.resize(4 * n);
+    for (size_t k = 0; k < n; ++k) {
+        rgba[4 * k] = kept[3 * k], rgba[4 * k + 1] = kept[3 * k + 1], rgba[4 * k + 2] = kept[3 * k + 2];
+        rgba[4 * k + 3] = 255;
+    }
+    return rgba.data();
 }
 
 }  // extern "C"
