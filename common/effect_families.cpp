@@ -48,7 +48,7 @@ bool listed(const char* exports, const char* name) {
 Family family_of(const Effect& effect) {
     const char* name = effect.name + 3;  // after "KR2"
     for (const Row& row : kFamilies)
-        if (listed(row.exports, name)) return row.family;
+        if (listed(row.exports, name)) return {row.family.group, row.family.name, int(&row - kFamilies)};
     throw std::logic_error(std::string("no family for ") + effect.name);
 }
 

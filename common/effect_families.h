@@ -10,6 +10,7 @@ namespace kr32app {
 struct Family {
     const char* group;  // "Colour", "Spatial and texture", "Geometry and composition"
     const char* name;   // "Grey levels", "Rotation", ...
+    int order = 0;      // the families' place in that grouping, from 0
 };
 
 // Every effect of the catalogue has one.

@@ -14,7 +14,7 @@ const $ = (id) => document.getElementById(id);
 
 const state = {
   catalogue: [], effect: null, values: {}, seed: 1,
-  useRect: false, rect: [0, 0, 1, 1],
+  useRect: false, rect: null,
   picture: null, pictureName: '', sample: 'cat',
   second: null, secondName: '', secondSample: kDefaultSecond,
   result: null, frames: [], frame: 0,
@@ -188,17 +188,20 @@ function fillEffectList(filter) {
   const list = $('effect');
   list.replaceChildren();
   const words = filter.trim().toLowerCase();
+  // By family, the families in the library's order (colour, spatial,
+  // geometry), each family's effects by name.
   const groups = new Map();
-  for (const e of state.catalogue) {
+  const ordered = [...state.catalogue].sort((a, b) => a.order - b.order || a.name.localeCompare(b.name));
+  for (const e of ordered) {
     const text = `${e.name} ${e.family} ${e.group} ${e.summary}`.toLowerCase();
     if (words && !text.includes(words)) continue;
-    const key = `${e.group}: ${e.family}`;
-    if (!groups.has(key)) groups.set(key, []);
-    groups.get(key).push(e);
+    if (!groups.has(e.family)) groups.set(e.family, []);
+    groups.get(e.family).push(e);
   }
   for (const [label, effects] of groups) {
     const group = document.createElement('optgroup');
     group.label = label;
+    group.title = effects[0].group;
     for (const e of effects) group.append(new Option(e.name.slice(3), e.name, false, state.effect === e));
     list.append(group);
   }
@@ -250,9 +253,12 @@ function keepInsidePicture() {
     const v = state.values[o.name];
     if (v === undefined || v > pointLimit(o)) state.values[o.name] = defaultValue(o);
   }
+  // A rectangle not yet given, or no longer inside: the picture's middle half.
   const p = state.picture, r = state.rect;
-  if (r[0] + r[2] > p.width || r[1] + r[3] > p.height)
-    state.rect = [0, 0, Math.max(1, Math.floor(p.width / 2)), Math.max(1, Math.floor(p.height / 2))];
+  if (!r || r[0] + r[2] > p.width || r[1] + r[3] > p.height) {
+    const w = Math.max(1, Math.floor(p.width / 2)), h = Math.max(1, Math.floor(p.height / 2));
+    state.rect = [Math.floor((p.width - w) / 2), Math.floor((p.height - h) / 2), w, h];
+  }
 }
 
 function formatted(option, v) {
@@ -351,7 +357,7 @@ function buildOptions() {
 }
 
 function showRect() {
-  [$('rect-x').value, $('rect-y').value, $('rect-w').value, $('rect-h').value] = state.rect;
+  if (state.rect) [$('rect-x').value, $('rect-y').value, $('rect-w').value, $('rect-h').value] = state.rect;
 }
 
 function chooseEffect(e, keepValues = {}) {

@@ -71,7 +71,7 @@ std::string catalogue_json() {
         const kr32app::Family family = kr32app::family_of(e);
         if (out.size() > 1) out += ",";
         out += "{\"name\":" + quoted(e.name) + ",\"group\":" + quoted(family.group) +
-               ",\"family\":" + quoted(family.name) + ",\"summary\":" + quoted(text.summary) +
+               ",\"family\":" + quoted(family.name) + ",\"order\":" + std::to_string(family.order) + ",\"summary\":" + quoted(text.summary) +
                ",\"description\":" + quoted(e.description) + ",\"modes\":" + quoted(text.modes) +
                ",\"rect\":" + (kr32app::takes_rectangle(e) ? "true" : "false") +
                ",\"second\":" + (kr32app::takes_second_picture(e) ? "true" : "false") +
