@@ -10,6 +10,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)"
 
 program=$(pwd)/build/release/bin/kr32demo
+echo "Every effect can be tried in a browser too: scripts/playground.sh builds and serves the page on 127.0.0.1."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "kr32demo is built, but there is no display to show it on; start it under a virtual one with: xvfb-run -a -s '-screen 0 1280x800x24' $program"
   exit 0

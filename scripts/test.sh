@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal optimised build (once more with pixel
 # views checked), then one with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the tests that run threads once more under ThreadSanitizer.
+# then the tests that run threads once more under ThreadSanitizer; the
+# browser page's builds in a real browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,11 @@ cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 echo "== the Debian packages (test debian_package), as lintian found them"
 cat build/release/tests/package_check/lintian.log
+
+echo "== the browser page: both WebAssembly builds, in Debian's chromium, each digest against kr32's"
+scripts/build-web.sh
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
+KR32_BINARY=$PWD/build/release/bin/kr32 node --test web/tests/
 
 echo "== the same tests with pixel views checked: each view a copy, written back only when declared changed"
 KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs" -E '^(install_and_build_against|debian_package|desktop_entry|bench_smoke|demo_bench_smoke|cli_bench_smoke|python_pip_install)$'

@@ -39,7 +39,14 @@ constexpr size_t kAlignment = 64;
 // one page table entry per 2 MiB instead of one per row. Such mappings are
 // zeroed lazily too.
 constexpr size_t kHugePage = size_t{2} << 20;
+#if defined(__EMSCRIPTEN__)
+// WebAssembly's memory has no pages to map: there mmap is a call run on the
+// main thread, which a band drawing on another thread would wait for while
+// the main thread waits for the band. Every block comes from malloc.
+constexpr size_t kMappedFrom = SIZE_MAX;
+#else
 constexpr size_t kMappedFrom = size_t{4} << 20;
+#endif
 
 size_t mapped_size(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 

@@ -72,6 +72,7 @@ function answered(m) {
     state.frames = m.frames.length ? [...m.frames.map((f) => new Uint8ClampedArray(f)), state.result.pixels] : [];
     state.frame = Math.max(0, state.frames.length - 1);
     $('status').textContent = 'Done';
+    if (!performance.getEntriesByName('first-result').length) performance.mark('first-result');
     $('time').textContent = `${m.ms.toFixed(m.ms < 10 ? 2 : 1)} ms`;
     $('digest').textContent = m.digest;
     if (m.framesOverBudget) tell(`The animation draws ${m.framesCounted} frames, more than the page keeps; the last picture is shown.`, true);
@@ -389,7 +390,8 @@ async function applySettings(s) {
   const problems = [];
   const e = effectNamed(s.get('effect') || 'KR2Blur') || effectNamed('KR2Blur');
   if (s.get('effect') && !effectNamed(s.get('effect'))) problems.push(`There is no effect "${s.get('effect')}".`);
-  const sample = s.get('sample') || state.sample || 'cat';
+  // No sample named: the picture open stays (a file of the user's too).
+  const sample = s.get('sample') || (state.picture ? state.sample : 'cat');
   const second = s.get('second') || kDefaultSecond;
   // The address holds every setting: one left out takes its default.
   state.seed = 1;
@@ -411,7 +413,7 @@ async function applySettings(s) {
   }
   pausedChanges = true;
   try {
-    if (!state.picture || sample !== state.sample) {
+    if (sample && (!state.picture || sample !== state.sample)) {
       if (kSamples.includes(sample)) await openPicture(await sampleBlob(sample), `${sample}.png`, sample);
       else problems.push(`There is no sample "${sample}".`);
     }

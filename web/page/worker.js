@@ -59,6 +59,10 @@ onmessage = async (event) => {
   const job = event.data;
   try {
     if (job.type === 'start') return await start(job.threads);
+    if (job.type === 'time') {  // web/bench/bench.mjs
+      const text = module.UTF8ToString(module._kr32web_time_effects(job.size, job.rounds, job.threads));
+      return postMessage({ type: 'timed', text });
+    }
     const answer = effect(job);
     postMessage(answer, answer.type === 'done' ? [answer.pixels, ...answer.frames] : []);
   } catch (e) {

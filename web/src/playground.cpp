@@ -16,6 +16,7 @@
 #include "catalogue.h"
 #include "command_line_texts.h"
 #include "effect_families.h"
+#include "effect_timings.h"
 #include "korel32_control.h"
 #include "option_specs.h"
 #include "picture_call.h"
@@ -267,6 +268,13 @@ EMSCRIPTEN_KEEPALIVE uint8_t* kr32web_frame(int i) {
         rgba[4 * k + 3] = 255;
     }
     return rgba.data();
+}
+
+// Every effect timed on an n x n picture (web/bench/bench.mjs).
+EMSCRIPTEN_KEEPALIVE const char* kr32web_time_effects(int n, int rounds, int threads) {
+    static std::string lines;
+    lines = kr32web::time_every_effect(n, rounds, threads);
+    return lines.c_str();
 }
 
 }  // extern "C"

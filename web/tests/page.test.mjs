@@ -6,7 +6,7 @@
 //   KR32_BINARY    kr32 (default build/release/bin/kr32)
 //   CHROMIUM       the browser (default: chromium on the PATH)
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -148,6 +148,25 @@ for (const build of ['simd', 'threads']) {
       assert.equal(shown.startsWith('SIMD128 with threads'), build === 'threads', shown);
     });
 
+    if (build === 'threads') {
+      test('every effect runs on a picture large enough for the library\'s threads', async () => {
+        // 1024 x 1024: bands on the page's threads, and blocks of 4 MiB that
+        // a band's thread allocates (nothing may wait for the page's worker).
+        const text = await page.evaluate(() => new Promise((resolve) => {
+          const w = new Worker('worker.js');
+          w.onmessage = (e) => {
+            if (e.data.type === 'ready') w.postMessage({ type: 'time', size: 1024, rounds: 1, threads: 4 });
+            if (e.data.type === 'timed') { w.terminate(); resolve(e.data.text); }
+          };
+          w.postMessage({ type: 'start', threads: true });
+          setTimeout(() => resolve('no answer in 60 s'), 60000);
+        }));
+        const lines = text.trim().split('\n');
+        assert.equal(lines.length, 53, text);
+        for (const line of lines) assert.match(line, /^KR2\w+ \d+\.\d+$/);
+      });
+    }
+
     test('every effect at its defaults gives kr32\'s digest', async () => {
       assert.equal(catalogue.length, 53);
       const expected = await Promise.all(catalogue.map((e) => kr32Digest(e)));
@@ -238,6 +257,22 @@ describe('the page\'s own controls', () => {
     assert.match(await page.evaluate(() => location.hash), /Num=5/);
   });
 
+  test('a picture large enough for the library\'s threads gives kr32\'s digest', async () => {
+    // 1024 x 1024: a turn of it is cut into bands on the page's threads.
+    const png = pngOf(1024, 1024, (x, y) => (x * 7 + y * 3) & 0xff);
+    const file = path.join(shots, 'large.png');
+    writeFileSync(file, png);
+    await page.setInputFiles('#open', { name: 'large.png', mimeType: 'image/png', buffer: png });
+    await page.waitForFunction(() => document.getElementById('picture-size').textContent.startsWith('large.png'));
+    for (const [effect, options] of [['KR23DSystem', {}], ['KR2RotBmp', { Angle: 30 }], ['KR2Blur', { Num: 9 }], ['KR2Diffuse', {}], ['KR2Wave', {}]]) {
+      const s = new URLSearchParams({ effect, ...options });
+      const got = await digestFor(page, s.toString());
+      const args = ['apply', effect, ...Object.entries(options).flatMap(([k, v]) => [`--${k}`, String(v)]), '--digest', file];
+      assert.equal(got.digest, (await run(kr32, args)).stdout.split(' ')[0], `${effect}: ${got.message}`);
+    }
+    await digestFor(page, address('KR2Invert'));  // back to the sample
+  });
+
   test('screenshots at a desktop\'s and a phone\'s width', async () => {
     await digestFor(page, address('KR2RotBmp', { options: { Angle: 20 }, sample: 'cat' }));
     await page.screenshot({ path: path.join(shots, 'desktop.png'), fullPage: true });
@@ -249,9 +284,14 @@ describe('the page\'s own controls', () => {
   });
 });
 
-// ---- A PNG of one colour, made here -------------------------------------------
+// ---- PNG pictures made here --------------------------------------------------
 
 function blankPng(width, height) {
+  return pngOf(width, height, () => 0);
+}
+
+// A grey picture whose pixel (x, y) is level(x, y).
+function pngOf(width, height, level) {
   const table = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -275,7 +315,12 @@ function blankPng(width, height) {
   header.writeUInt32BE(height, 4);
   header[8] = 8;  // bits a channel
   header[9] = 0;  // grey
-  const rows = Buffer.alloc((width + 1) * height);  // each row: filter 0, then black
+  const rows = Buffer.alloc((width + 1) * height);  // each row: filter 0, then its levels
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const v = level(x, y);
+      if (v) rows[y * (width + 1) + 1 + x] = v;
+    }
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
                         chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
 }
