@@ -35,12 +35,22 @@ const uint32_t* row32(const Pixels& p, int y) {
                : nullptr;
 }
 
+// A row of one pixel every four bytes, its colour in the first three (RGBA,
+// or the colours of RGBA taken alone), as 32-bit values when aligned for them.
+uint32_t* four_byte_row(const Pixels& p, int y) {
+    uint8_t* row = p.data + y * p.row;
+    return p.channel == 1 && p.pixel == 4 && reinterpret_cast<uintptr_t>(row) % 4 == 0
+               ? reinterpret_cast<uint32_t*>(row)
+               : nullptr;
+}
+
 // Row y of the pixels as surface colours.
 void to_surface(const Pixels& p, int y, uint32_t* out) {
     const uint8_t* in = row_start(p, y);
     const bool bgr = p.order == Order::Bgr;
     if (p.channels == 3 && packed(p)) return rows::rgb_to_surface(in, out, p.width, bgr);
-    if (const uint32_t* in32 = row32(p, y)) return rows::rgba_to_surface(in32, out, p.width, bgr);
+    // The fourth byte, alpha or not, is passed over.
+    if (const uint32_t* in32 = four_byte_row(p, y)) return rows::rgba_to_surface(in32, out, p.width, bgr);
     const std::ptrdiff_t r = (bgr ? 2 : 0) * p.channel, g = p.channel, b = (bgr ? 0 : 2) * p.channel;
     for (int x = 0; x < p.width; ++x) {
         const uint8_t* q = in + x * p.pixel;
@@ -65,6 +75,9 @@ void from_surface(const uint32_t* in, const Pixels& p, int y, AlphaRow alpha) {
     uint8_t* out = p.data + y * p.row;
     const bool bgr = p.order == Order::Bgr;
     if (p.channels == 3 && packed(p)) return rows::surface_to_rgb(in, out, p.width, bgr);
+    // Colours alone into four bytes a pixel: each fourth byte stays as it is.
+    if (uint32_t* out32 = p.channels == 3 ? four_byte_row(p, y) : nullptr)
+        return rows::surface_to_rgba_keeping(in, out32, out32, p.width, bgr);
     if (uint32_t* out32 = const_cast<uint32_t*>(row32(p, y))) {
         if (const uint32_t* own = alpha.picture ? row32(*alpha.picture, alpha.y) : nullptr)
             return rows::surface_to_rgba_keeping(in, out32, own, p.width, bgr);

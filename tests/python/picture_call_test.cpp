@@ -46,7 +46,9 @@ struct Picture {
 TEST(PictureCall, EveryLayoutAndWidthComesBackWhole) {
     const Layout layouts[] = {{3, Order::Rgb, 3, false}, {3, Order::Bgr, 3, false}, {4, Order::Rgb, 4, false},
                               {4, Order::Bgr, 4, false}, {3, Order::Rgb, 5, false}, {4, Order::Rgb, 4, true},
-                              {3, Order::Bgr, 3, true}};
+                              {3, Order::Bgr, 3, true},
+                              // The colours of RGBA alone, as the browser page hands an opaque picture.
+                              {3, Order::Rgb, 4, false}, {3, Order::Bgr, 4, true}};
     kr32py::Request rq;
     rq.effect = &effect_named("KR2Invert");
     for (const Layout& l : layouts)
