@@ -36,7 +36,7 @@ void batch(benchmark::State& state, const char* format, const char* effect_name,
     static std::map<std::string, std::unique_ptr<Batch>> made;
     auto& b = made[format];
     if (!b) b = std::make_unique<Batch>(format);
-    kr32cli::EffectRun run{kr32cli::find_effect(effect_name), {}, {}, {}, {}, kr32app::kDefaultPixelBudget, {}};
+    kr32cli::EffectRun run{kr32cli::find_effect(effect_name), {}, {}, {}, {}, kr32app::kDefaultPixelBudget, {}, {}};
     for (const kr32cli::Option& o : kr32cli::options_of(*run.effect)) run.values.insert(o.name, o.initial);
     kr32cli::BatchStats total;
     for (auto _ : state) {

@@ -286,7 +286,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                                     .arg(args.front(), nearest(args.front(), names)));
     }
     const std::vector<Option> options = options_of(*effect);
-    EffectRun run{effect, {}, {}, {}, {}, kr32app::kDefaultPixelBudget, {}};
+    EffectRun run{effect, {}, {}, {}, {}, kr32app::kDefaultPixelBudget, {}, {}};
     QString output, with, frames;
     int jobs = default_jobs();
     bool quiet = false, in_place = false, take_damaged = false, digest = false;

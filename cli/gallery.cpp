@@ -109,7 +109,7 @@ QString options_text(const EffectRun& run) {
 
 // The effect's defaults, with its showcase values over them.
 EffectRun showcase_run(const Effect& e, const QImage& second, qint64 max_pixels) {
-    EffectRun run{&e, {}, takes_second_picture(e) ? second : QImage(), {}, {}, max_pixels, {}};
+    EffectRun run{&e, {}, takes_second_picture(e) ? second : QImage(), {}, {}, max_pixels, {}, {}};
     for (const Option& o : options_of(e))
         if (o.kind != OptionKind::Column && o.kind != OptionKind::Row) run.values.insert(o.name, o.initial);
     if (const char* showcase = kr32app::command_line_text(e).showcase) {
@@ -171,7 +171,7 @@ int make_gallery(const QString& input, const QString& folder, int workers, const
     }
     const QImage second = picture.mirrored(true, false);
     // The picture reduced to 27 colours, for the effects that work on areas of one colour.
-    EffectRun reduce{find_effect(QStringLiteral("KR2Palette")), {{QStringLiteral("Num"), 3}}, {}, {}, {}, max_pixels, {}};
+    EffectRun reduce{find_effect(QStringLiteral("KR2Palette")), {{QStringLiteral("Num"), 3}}, {}, {}, {}, max_pixels, {}, {}};
     const QImage flat = apply_effect(reduce, picture, error);
     const auto& all = kr32app::catalogue();
     // The original first, then the effects in the catalogue's order.

@@ -51,6 +51,17 @@ std::vector<OptionSpec> option_specs(const Effect& e) {
     return out;
 }
 
+const char* option_kind_name(OptionKind kind) {
+    switch (kind) {
+        case OptionKind::Integer: return "integer";
+        case OptionKind::Decimal: return "decimal";
+        case OptionKind::Colour: return "colour";
+        case OptionKind::Column: return "column";
+        case OptionKind::Row: return "row";
+    }
+    return "";
+}
+
 bool takes_rectangle(const Effect& e) {
     for (const Param& p : e.signature.params)
         if (std::string_view(p.name) == "Left") return true;

@@ -25,6 +25,10 @@ struct OptionSpec {
 
 std::vector<OptionSpec> option_specs(const Effect& effect);
 
+// The kind's name where a catalogue is handed on as data (Python, the
+// browser page): "integer", "decimal", "colour", "column", "row".
+const char* option_kind_name(OptionKind kind);
+
 // Whether the effect's export takes a rectangle of the picture (Left, Top
 // and its sides); the others work on the whole picture.
 bool takes_rectangle(const Effect& effect);

@@ -17,7 +17,6 @@
 
 namespace py = pybind11;
 using kr32app::Effect;
-using kr32app::OptionKind;
 
 namespace {
 
@@ -46,23 +45,12 @@ kr32py::Pixels pixels_of(const py::array& a, const std::string& order, bool writ
     return p;
 }
 
-const char* kind_name(OptionKind k) {
-    switch (k) {
-        case OptionKind::Integer: return "integer";
-        case OptionKind::Decimal: return "decimal";
-        case OptionKind::Colour: return "colour";
-        case OptionKind::Column: return "column";
-        case OptionKind::Row: return "row";
-    }
-    return "";
-}
-
 py::list catalogue() {
     py::list out;
     for (const Effect& e : kr32app::catalogue()) {
         py::list options;
         for (const kr32app::OptionSpec& o : kr32app::option_specs(e))
-            options.append(py::dict(py::arg("name") = o.name, py::arg("kind") = kind_name(o.kind),
+            options.append(py::dict(py::arg("name") = o.name, py::arg("kind") = kr32app::option_kind_name(o.kind),
                                     py::arg("minimum") = o.minimum, py::arg("maximum") = o.maximum,
                                     py::arg("default") = o.initial));
         py::list parameters;

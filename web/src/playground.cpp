@@ -54,17 +54,6 @@ std::string number(double v) {
     return text;
 }
 
-const char* kind_name(OptionKind kind) {
-    switch (kind) {
-        case OptionKind::Integer: return "integer";
-        case OptionKind::Decimal: return "decimal";
-        case OptionKind::Colour: return "colour";
-        case OptionKind::Column: return "column";
-        case OptionKind::Row: return "row";
-    }
-    return "";
-}
-
 std::string catalogue_json() {
     std::string out = "[";
     for (const Effect& e : kr32app::catalogue()) {
@@ -82,7 +71,7 @@ std::string catalogue_json() {
         for (const kr32app::OptionSpec& o : kr32app::option_specs(e)) {
             if (!first) out += ",";
             first = false;
-            out += "{\"name\":" + quoted(o.name) + ",\"kind\":" + quoted(kind_name(o.kind)) +
+            out += "{\"name\":" + quoted(o.name) + ",\"kind\":" + quoted(kr32app::option_kind_name(o.kind)) +
                    ",\"minimum\":" + number(o.minimum) + ",\"maximum\":" + number(o.maximum) +
                    ",\"default\":" + number(o.initial) + "}";
         }
