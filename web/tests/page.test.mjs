@@ -270,7 +270,32 @@ describe('the page\'s own controls', () => {
       const args = ['apply', effect, ...Object.entries(options).flatMap(([k, v]) => [`--${k}`, String(v)]), '--digest', file];
       assert.equal(got.digest, (await run(kr32, args)).stdout.split(' ')[0], `${effect}: ${got.message}`);
     }
-    await digestFor(page, address('KR2Invert'));  // back to the sample
+    // A long run cancelled: the result before it stays, and the page runs on.
+    const before = await digestFor(page, 'effect=KR2Invert');
+    await page.evaluate(() => { location.hash = 'effect=KR2Explode&Num=1'; });
+    await page.waitForFunction(() => !document.getElementById('cancel').disabled);
+    await page.click('#cancel');
+    assert.equal(await page.textContent('#status'), 'Cancelled');
+    assert.equal(await page.textContent('#digest'), before.digest);
+    assert.equal((await digestFor(page, address('KR2Invert'))).message, '');  // back to the sample
+  });
+
+  test('once loaded, the page works offline', async () => {
+    const context = await browser.newContext();
+    const offline = await context.newPage();
+    await offline.goto(`${servers.simd.url}#${address('KR2Blur')}`);
+    await offline.waitForFunction(() => document.getElementById('status').textContent === 'Done');
+    await offline.evaluate(() => navigator.serviceWorker.ready);
+    await offline.reload();  // now under the service worker, which keeps what it answers
+    await offline.waitForFunction(() => document.getElementById('status').textContent === 'Done');
+    const online = await offline.textContent('#digest');
+    await context.setOffline(true);
+    await offline.goto(`${servers.simd.url}#${address('KR2Mosaic')}`);
+    await offline.reload();
+    await offline.waitForFunction(() => document.getElementById('status').textContent === 'Done', null, { timeout: 30000 });
+    assert.equal(await offline.textContent('#digest'), await kr32Digest('KR2Mosaic'));
+    assert.notEqual(online, '');
+    await context.close();
   });
 
   test('screenshots at a desktop\'s and a phone\'s width', async () => {
