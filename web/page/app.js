@@ -248,17 +248,18 @@ function defaultValue(option) {
 }
 
 function keepInsidePicture() {
-  if (!state.effect || !state.picture) return;
-  for (const o of state.effect.options) {
-    if (o.kind !== 'column' && o.kind !== 'row') continue;
-    const v = state.values[o.name];
-    if (v === undefined || v > pointLimit(o)) state.values[o.name] = defaultValue(o);
-  }
+  if (!state.picture) return;
   // A rectangle not yet given, or no longer inside: the picture's middle half.
   const p = state.picture, r = state.rect;
   if (!r || r[0] + r[2] > p.width || r[1] + r[3] > p.height) {
     const w = Math.max(1, Math.floor(p.width / 2)), h = Math.max(1, Math.floor(p.height / 2));
     state.rect = [Math.floor((p.width - w) / 2), Math.floor((p.height - h) / 2), w, h];
+  }
+  showRect();
+  for (const o of state.effect ? state.effect.options : []) {
+    if (o.kind !== 'column' && o.kind !== 'row') continue;
+    const v = state.values[o.name];
+    if (v === undefined || v > pointLimit(o)) state.values[o.name] = defaultValue(o);
   }
 }
 
