@@ -4,9 +4,11 @@
 // nothing else changed; screenshots at a desktop's and a phone's width.
 //   KR32_SITE      the page's folder (default build/web/site)
 //   KR32_BINARY    kr32 (default build/release/bin/kr32)
+//   KR32_PYTHONPATH the Python package's folder (default: python/ beside kr32's bin/)
 //   CHROMIUM       the browser (default: chromium on the PATH)
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,6 +20,7 @@ import { chromium } from 'playwright-core';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const site = path.resolve(process.env.KR32_SITE || path.join(root, 'build/web/site'));
 const kr32 = path.resolve(process.env.KR32_BINARY || path.join(root, 'build/release/bin/kr32'));
+const pythonPath = path.resolve(process.env.KR32_PYTHONPATH || path.join(path.dirname(kr32), '..', 'python'));
 const samples = path.join(root, 'web/samples');
 const browserPath = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const shots = path.join(root, 'build/web/screenshots');
@@ -85,7 +88,12 @@ async function openPage(build, hash, viewport = { width: 1280, height: 900 }) {
 
 // Sets the page's address and waits for the digest of its run.
 async function digestFor(page, hash) {
-  await page.evaluate((h) => { document.getElementById('digest').textContent = ''; location.hash = h; }, hash);
+  // An address the page already shows changes nothing: its digest stands.
+  await page.evaluate((h) => {
+    if (location.hash.slice(1) === h) return;
+    document.getElementById('digest').textContent = '';
+    location.hash = h;
+  }, hash);
   await page.waitForFunction(() => {
     const status = document.getElementById('status').textContent;
     return document.getElementById('digest').textContent !== '' || status === 'Failed';
@@ -217,6 +225,39 @@ describe('the page\'s own controls', () => {
     assert.match(command, /^kr32 apply KR2Diffuse --Num \d+ --seed 77 small\.png -o KR2Diffuse\.png --digest$/);
     const python = await page.evaluate(() => { document.getElementById('copy-python').click(); return document.getElementById('copied').textContent; });
     assert.match(python, /korel32\.seed\(77\)\nresult = korel32\.diffuse\(Image\.open\("small\.png"\), num=\d+\)/);
+  });
+
+  test('the copies as a kr32 command and as Python give the page\'s pixels', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'kr32-copies-'));
+    for (const f of ['small.png', 'cup.png', 'cat.png']) copyFileSync(path.join(samples, f), path.join(dir, f));
+    const copied = async (button) => page.evaluate((id) => {
+      document.getElementById(id).click();
+      return document.getElementById('copied').textContent;
+    }, button);
+    // The Python result's digest, as the page and kr32 take it.
+    const digestOfResult = [
+      'import numpy as _np',
+      '_a = _np.asarray(result.convert("RGBA"))',
+      '_h = 0xcbf29ce484222325',
+      'for _b in _a.shape[1].to_bytes(4, "little") + _a.shape[0].to_bytes(4, "little") + _a.tobytes():',
+      '    _h = ((_h ^ _b) * 0x100000001b3) & 0xffffffffffffffff',
+      'print("%016x" % _h)'].join('\n');
+    const runs = [
+      address('KR2Diffuse', { options: { Num: 5 }, seed: 77 }),
+      address('KR2SpotLight', { options: { PtX: 10, Pty: 5, Num: 30, Color: '#ff8000' } }),
+      address('KR2Blur', { options: { Num: 7 }, rect: [3, 4, 20, 12] }),
+      address('KR2Blend', { options: { Num: 30 }, second: 'cat' }),
+    ];
+    for (const hash of runs) {
+      const { digest } = await digestFor(page, hash);
+      const command = (await copied('copy-kr32')).replace(/^kr32 /, '');
+      const fromKr32 = await run('sh', ['-c', `"${kr32}" ${command}`], { cwd: dir });
+      assert.equal(fromKr32.stdout.split(' ')[0], digest, `${hash}: kr32 ${command}`);
+      const python = await copied('copy-python');
+      const fromPython = await run('/usr/bin/python3', ['-c', `${python}\n${digestOfResult}`],
+                                   { cwd: dir, env: { ...process.env, PYTHONPATH: pythonPath } });
+      assert.equal(fromPython.stdout.trim(), digest, `${hash}:\n${python}`);
+    }
   });
 
   test('a transition\'s frames are kept and can be scrubbed', async () => {
