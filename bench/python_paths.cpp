@@ -34,8 +34,7 @@ double milliseconds(const std::function<void()>& f) {
 }
 
 const kr32app::Effect& effect_named(const char* name) {
-    for (const kr32app::Effect& e : kr32app::catalogue())
-        if (std::string(name) == e.name) return e;
+    if (const kr32app::Effect* e = kr32app::effect_of_export(name)) return *e;
     std::abort();
 }
 

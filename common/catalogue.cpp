@@ -195,4 +195,10 @@ const std::array<Effect, kEffectCount> kCatalogue{{
 
 const std::array<Effect, kEffectCount>& catalogue() { return kCatalogue; }
 
+const Effect* effect_of_export(std::string_view name) {
+    for (const Effect& e : kCatalogue)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
 }  // namespace kr32app

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace kr32app {
 
@@ -102,5 +103,7 @@ inline constexpr int kMagnify = 21;
 
 const std::array<Effect, kEffectCount>& catalogue();
 inline const Effect& effect(int ActionType) { return catalogue().at(static_cast<size_t>(ActionType)); }
+// The effect whose export is `name` exactly ("KR2Blur"), or null.
+const Effect* effect_of_export(std::string_view name);
 
 }  // namespace kr32app

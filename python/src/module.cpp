@@ -21,8 +21,7 @@ using kr32app::Effect;
 namespace {
 
 const Effect& effect_named(const std::string& name) {
-    for (const Effect& e : kr32app::catalogue())
-        if (name == e.name) return e;
+    if (const Effect* e = kr32app::effect_of_export(name)) return *e;
     throw std::invalid_argument("no effect named " + name);
 }
 

@@ -17,8 +17,7 @@ using kr32py::Order;
 using kr32py::Pixels;
 
 const kr32app::Effect& effect_named(const char* name) {
-    for (const kr32app::Effect& e : kr32app::catalogue())
-        if (std::strcmp(e.name, name) == 0) return e;
+    if (const kr32app::Effect* e = kr32app::effect_of_export(name)) return *e;
     throw std::invalid_argument(name);
 }
 

@@ -32,11 +32,9 @@ function effect(job) {
   const picture = into_module(job.picture.data);
   const second = job.second ? into_module(job.second.data) : 0;
   const r = job.rect || [0, 0, 0, 0];
-  const began = performance.now();
   const error = run(job.effect, job.options, picture, job.picture.width, job.picture.height, r[0], r[1], r[2], r[3],
                     second, job.second ? job.second.width : 0, job.second ? job.second.height : 0, job.seed >>> 0,
                     job.frames ? 1 : 0, job.frameBytes, job.maxPixels);
-  const ms = performance.now() - began;
   module._free(picture);
   if (second) module._free(second);
   if (error) return { type: 'failed', id: job.id, error };
@@ -49,7 +47,7 @@ function effect(job) {
     frames.push(module.HEAPU8.slice(at, at + bytes).buffer);
   }
   return {
-    type: 'done', id: job.id, width, height, pixels: pixels.buffer, frames, ms,
+    type: 'done', id: job.id, width, height, pixels: pixels.buffer, frames, ms: module._kr32web_result_ms(),
     digest: module.UTF8ToString(module._kr32web_result_digest()),
     framesCounted: module._kr32web_frames_counted(), framesOverBudget: module._kr32web_frames_over_budget() !== 0,
   };

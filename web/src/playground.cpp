@@ -4,6 +4,7 @@
 // result's pixel digest. Plain C functions, called from the page's worker.
 #include <emscripten/emscripten.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,17 +87,12 @@ struct Result {
     std::vector<uint8_t> pixels;  // RGBA
     int width = 0, height = 0;
     std::string digest;
+    double ms = 0;  // the effect's own time, without the digest
     kr32py::Frames frames;
 };
 
 Result last;
 std::string error_text;
-
-const Effect* effect_named(const char* name) {
-    for (const Effect& e : kr32app::catalogue())
-        if (std::strcmp(e.name, name) == 0) return &e;
-    return nullptr;
-}
 
 // RGBA pixels, w x h, packed. A picture whose every pixel is opaque is
 // taken as one without transparency (its alpha bytes passed over), as kr32
@@ -197,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE const char* kr32web_run(const char* effect, const char* opt
     (void)ready;
     last = Result{};
     error_text.clear();
-    const Effect* e = effect_named(effect);
+    const Effect* e = kr32app::effect_of_export(effect);
     if (!e) return (error_text = std::string("there is no effect ") + effect).c_str();
     kr32py::Request rq;
     rq.effect = e;
@@ -224,8 +220,10 @@ EMSCRIPTEN_KEEPALIVE const char* kr32web_run(const char* effect, const char* opt
     last.width = width, last.height = height;
     last.pixels.assign(size_t(width) * size_t(height) * 4, 255);  // opaque where no alpha is written
     Korel32SetRandomState(seed);
+    const auto began = std::chrono::steady_clock::now();
     error_text = kr32py::run(rq, rgba_pixels(last.pixels.data(), width, height, with_alpha),
                              rq.frames ? &last.frames : nullptr);
+    last.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     if (!error_text.empty()) {
         last = Result{};
         return error_text.c_str();
@@ -238,6 +236,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* kr32web_result() { return last.pixels.data(); }
 EMSCRIPTEN_KEEPALIVE int kr32web_result_width() { return last.width; }
 EMSCRIPTEN_KEEPALIVE int kr32web_result_height() { return last.height; }
 EMSCRIPTEN_KEEPALIVE const char* kr32web_result_digest() { return last.digest.c_str(); }
+EMSCRIPTEN_KEEPALIVE double kr32web_result_ms() { return last.ms; }
 
 // The frames kept: each of the result's size, RGBA, opaque.
 EMSCRIPTEN_KEEPALIVE int kr32web_frame_count() { return int(last.frames.pixels.size()); }

@@ -25,8 +25,9 @@ const samples = path.join(root, 'web/samples');
 const browserPath = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const shots = path.join(root, 'build/web/screenshots');
 const run = promisify(execFile);
-// The effects that read a second picture (the fills only in mode 3).
-const kTakesSecond = new Set(['KR2Blend', 'KR2FillArea', 'KR2FillColor', 'KR2Mix', 'KR2Texture', 'KR2TileBmp']);
+// The effects that read a second picture (the fills only in mode 3), as
+// the module's catalogue says.
+const takesSecond = new Set();
 
 // ---- kr32's digests ------------------------------------------------------------
 
@@ -35,7 +36,7 @@ async function kr32Digest(effect, { options = {}, seed, rect, second = 'cup', sa
   for (const [name, value] of Object.entries(options)) args.push(`--${name}`, String(value));
   if (seed !== undefined) args.push('--seed', String(seed));
   if (rect) args.push('--rect', rect.join(','));
-  if (kTakesSecond.has(effect)) args.push('--with', path.join(samples, `${second}.png`));
+  if (takesSecond.has(effect)) args.push('--with', path.join(samples, `${second}.png`));
   args.push('--digest', path.join(samples, `${sample}.png`));
   const { stdout } = await run(kr32, args);
   return stdout.split(' ')[0];
@@ -143,8 +144,17 @@ for (const build of ['simd', 'threads']) {
     let page;
     before(async () => {
       page = await openPage(build, address('KR2Invert'));
-      if (!catalogue.length)
+      if (!catalogue.length) {
         catalogue.push(...await page.evaluate(() => Array.from(document.querySelectorAll('#effect option'), (o) => o.value)));
+        // The catalogue as the module hands it over.
+        const effects = await page.evaluate(() => new Promise((resolve) => {
+          const w = new Worker('worker.js');
+          w.onmessage = (e) => { w.terminate(); resolve(e.data.catalogue); };
+          w.postMessage({ type: 'start', threads: false });
+        }));
+        for (const e of effects) if (e.second) takesSecond.add(e.name);
+        assert.equal(takesSecond.size, 6);
+      }
     });
     after(async () => {
       assert.deepEqual(page.problems, []);
