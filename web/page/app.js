@@ -511,6 +511,7 @@ function draw() {
   const split = $('split').checked && r && r.width === p.width && r.height === p.height;
   $('split-at-box').hidden = !split;
   $('before').parentElement.parentElement.hidden = split;
+  $('after-caption').textContent = split ? 'Before, left of the split; after, right of it' : 'After';
   if (!split) {
     paint($('before'), p.width, p.height, p.data);
     drawRect();
