@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <limits>
 #include <string>
@@ -250,7 +253,7 @@ std::vector<uint32_t> turn_with_threads(void* library) {
 
 }  // namespace
 
-TEST(LibraryLife, UnloadingEndsThePoolsThreadsAndAForkedChildHasAPoolOfItsOwn) {
+TEST(LibraryLife, UnloadingKeepsThePoolForTheNextLoadAndAForkedChildHasAPoolOfItsOwn) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer starts no thread after a fork and keeps a thread of its own";
 #endif
@@ -270,11 +273,84 @@ TEST(LibraryLife, UnloadingEndsThePoolsThreadsAndAForkedChildHasAPoolOfItsOwn) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's call ended with the same pixels";
-    // Unloaded, the library leaves no thread behind; loaded again, it works.
+    // Unloaded, the library stays (a thread of the program may still be in
+    // it); loaded again, it works with the same threads, none more.
+    const int with_pool = threads_now();
     ASSERT_EQ(dlclose(library), 0);
-    EXPECT_EQ(threads_now(), before);
+    EXPECT_NE(dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr);
     library = dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(turn_with_threads(library), want);
+    EXPECT_EQ(threads_now(), with_pool);
     dlclose(library);
+}
+
+namespace {
+
+// How a program lets go of the library while another of its threads is in
+// a call on the library's threads.
+enum class Ending { ReturnFromMain, Unload };
+
+// In a child: a thread turns a large picture on eight threads, over and
+// over; the main thread, once the turns are under way, lets go of the
+// library as `ending` says and ends the process as main() returning ends
+// it. The child's exit code: 0 when all went as it should, 3 when the
+// unloaded library's code was taken from under the call.
+[[noreturn]] void end_during_a_threaded_call(Ending ending, int delay_us) {
+    void* library = dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!library) std::_Exit(2);
+    const auto turn = reinterpret_cast<decltype(&KR2RotBmp)>(dlsym(library, "KR2RotBmp"));
+    Korel32SetThreads(8);
+    std::atomic<bool> inside{false}, stop{false};
+    std::thread caller([&] {
+        kr32::test::Picture p(1024, 1024);
+        p.randomise(7);
+        while (!stop) {
+            inside = true;
+            turn(p.dc(), 0, 0, 1024, 1024, p.dc(), 1024, 1024, 30, 1);
+        }
+    });
+    while (!inside) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    if (ending == Ending::Unload) {
+        stop = true;  // no call after the unload, as a program must not make one
+        dlclose(library);
+        caller.join();
+        std::exit(dlopen(KR32_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD) ? 0 : 3);
+    }
+    caller.detach();
+    std::exit(0);  // as main() returning: the library's own end runs
+}
+
+}  // namespace
+
+TEST(LibraryLife, AProgramMayEndOrUnloadTheLibraryWhileAThreadedCallRuns) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread after a fork";
+#endif
+    const struct {
+        Ending ending;
+        const char* what;
+    } endings[] = {{Ending::ReturnFromMain, "main returns"}, {Ending::Unload, "the library is unloaded"}};
+    for (const auto& e : endings)
+        for (int run = 0; run < 10; ++run) {
+            SCOPED_TRACE(testing::Message() << e.what << ", run " << run);
+            const pid_t child = fork();
+            if (child == 0) end_during_a_threaded_call(e.ending, run * 700);
+            ASSERT_GT(child, 0);
+            // The child ends by itself, in a few seconds at most.
+            int status = 0;
+            pid_t ended = 0;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (ended == 0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the process did not end";
+                continue;
+            }
+            EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        }
 }

@@ -40,6 +40,12 @@ int32_t least_band(int32_t n);
 // they read) asks before it does.
 bool worth_threads(double ns);
 
+// The library's end (the process exiting): the bands of calls under way
+// that no thread has taken yet are left undone, and those calls are waited
+// for until they leave the library (a few seconds at most). Calls made
+// afterwards have their bands cut short too.
+void end_calls();
+
 // Runs band(k) for every k in [0, count), each once, on the pool's threads
 // and the calling thread, and returns when all have ended; the first
 // exception a band throws is thrown here. Work of fewer than

@@ -18,6 +18,7 @@
 // on a picture half drawn.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,11 +66,42 @@ public:
 };
 #endif
 
+// The exports' calls under way, and whether the library is ending (the
+// process exits): its end waits for the calls under way then to leave the
+// library, their bands cut short (bands.cpp). Calls of the thread that ends
+// it (which may end the process from inside a call) are not waited for,
+// nor calls made once it ends: they run with their bands cut short too.
+extern std::atomic<int32_t> calls_under_way;
+extern std::atomic<bool> library_ending;
+inline thread_local int32_t calls_of_this_thread = 0;
+class CallUnderWay {
+public:
+    CallUnderWay() {
+        // Counted first, the end looked at second: the end's own order is the
+        // reverse, so either it waits for this call or this call sees the end.
+        calls_under_way.fetch_add(1);
+        counted_ = !library_ending.load();
+        if (counted_) ++calls_of_this_thread;
+        else calls_under_way.fetch_sub(1);
+    }
+    ~CallUnderWay() {
+        if (!counted_) return;
+        --calls_of_this_thread;
+        calls_under_way.fetch_sub(1);
+    }
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+private:
+    bool counted_;
+};
+
 }  // namespace kr32
 
 // The body of an export that runs `call`, an effect's body.
 #ifdef _WIN32
 #define KR32_ENTRY(call)                                   \
+    const kr32::CallUnderWay under_way;                    \
     const kr32::DefinedFloatingPoint environment;          \
     try {                                                  \
         return call;                                       \
@@ -78,6 +110,7 @@ public:
     }
 #else
 #define KR32_ENTRY(call)                                   \
+    const kr32::CallUnderWay under_way;                    \
     const kr32::DefinedFloatingPoint environment;          \
     return call;
 #endif

@@ -21,9 +21,8 @@ HBITMAP create_scratch_bitmap(HDC like, int32_t width, int32_t height);
 bool stretches_onto_itself();
 
 // The library's pool of threads (bands.cpp): made by `make` on first need
-// and kept, ended by `end` when the library is unloaded. A child process
-// forked after it was made gets one of its own (the parent's threads are
-// not in the child).
+// and kept, ended by `end` when the process exits; null from then on. A child process forked after it was made gets
+// one of its own (the parent's threads are not in the child).
 void* library_pool(void* (*make)(), void (*end)(void*));
 
 // Whether the pool keeps its threads between calls. A DLL cannot: when it

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "bands.h"
 #include "korel32_control.h"
 #include "seam.h"
 
@@ -19,13 +20,18 @@ bool stretches_onto_itself() { return true; }
 
 namespace {
 
-// The pool, and how it ends: when the library is unloaded (dlclose) or the
-// process exits, its threads are told to end and joined, while the
-// library's code is still there for them to run.
+// The pool, and how it ends: when the process exits (the library is never
+// unmapped before, see library/CMakeLists.txt), the calls under way are cut
+// short and left, then the pool's threads are told to end and joined, while
+// the library's code is still there for them all to run. No pool is made
+// again.
 std::atomic<void*> pool{nullptr};
+std::atomic<bool> pool_ended{false};
 void (*end_pool)(void*) = nullptr;
 struct PoolEnd {
     ~PoolEnd() {
+        pool_ended = true;
+        end_calls();
         if (void* p = pool.exchange(nullptr)) end_pool(p);
     }
 } pool_end;
@@ -40,6 +46,7 @@ void* library_pool(void* (*make)(), void (*end)(void*)) {
     static std::once_flag registered;
     std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, forget_pool_in_child); });
     if (void* p = pool.load()) return p;
+    if (pool_ended) return nullptr;
     end_pool = end;
     void* made = make();
     void* expected = nullptr;
