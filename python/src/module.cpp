@@ -6,8 +6,10 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "command_line_texts.h"
 #include "korel32_control.h"
@@ -19,6 +21,37 @@ namespace py = pybind11;
 using kr32app::Effect;
 
 namespace {
+
+bool interpreter_ending() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing();
+#else
+    return _Py_IsFinalizing();
+#endif
+}
+
+// Runs `work` with the GIL let go. A daemon thread whose call ends while
+// the interpreter is ending may not take the GIL back: the interpreter
+// would end the thread there by unwinding its stack, which a C++ frame
+// holding the GIL's release (noexcept, as every destructor) turns into
+// std::terminate. Such a thread waits instead, out of the library, for the
+// process to end. (Hence no gil_scoped_release.)
+template <class Work>
+auto without_the_gil(Work work) {
+    PyThreadState* state = PyEval_SaveThread();
+    auto give_back = [state] {
+        while (interpreter_ending()) std::this_thread::sleep_for(std::chrono::hours(1));
+        PyEval_RestoreThread(state);
+    };
+    try {
+        auto result = work();
+        give_back();
+        return result;
+    } catch (...) {
+        give_back();
+        throw;
+    }
+}
 
 const Effect& effect_named(const std::string& name) {
     if (const Effect* e = kr32app::effect_of_export(name)) return *e;
@@ -90,11 +123,7 @@ py::list run(const std::string& name, const py::array& picture, const std::strin
     const kr32py::Pixels target = pixels_of(out, order, true);
     kr32py::Frames kept;
     kept.max_bytes = max_frame_bytes;
-    std::string error;
-    {
-        py::gil_scoped_release free;
-        error = kr32py::run(rq, target, &kept);
-    }
+    const std::string error = without_the_gil([&] { return kr32py::run(rq, target, &kept); });
     if (kr32py::short_of_memory(error)) {
         PyErr_SetString(PyExc_MemoryError, error.c_str());
         throw py::error_already_set();

@@ -1,6 +1,8 @@
 """Effects running on several threads at once, and the per-thread random
 generator that korel32.seed sets."""
 
+import subprocess
+import sys
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -98,3 +100,33 @@ def test_the_threads_setting_comes_back_after_a_block():
     with pytest.raises(TypeError):
         korel32.set_threads(1.5)
     korel32.set_threads(None)
+
+
+# A program whose daemon thread is inside a call, over and over, when the
+# interpreter ends: the process ends as it asked, with no abort.
+ENDING_WITH_A_CALL_UNDER_WAY = """
+import sys, threading
+import numpy as np
+import korel32
+korel32.set_threads({threads})
+picture = np.random.default_rng(1).integers(0, 256, (1500, 1500, 3), dtype=np.uint8)
+calls = threading.Semaphore(0)
+def turn():
+    while True:
+        korel32.apply("{effect}", picture, **{options})
+        calls.release()
+threading.Thread(target=turn, daemon=True).start()
+for _ in range(3):
+    calls.acquire()
+{ending}
+"""
+
+
+@pytest.mark.parametrize("threads", [1, 8])
+@pytest.mark.parametrize("effect, options", [("rot_bmp", {"angle": 30}), ("blur", {"num": 9})])
+@pytest.mark.parametrize("ending", ["sys.exit(0)", "pass"])
+def test_the_interpreter_may_end_while_a_daemon_thread_is_in_a_call(threads, effect, options, ending):
+    script = ENDING_WITH_A_CALL_UNDER_WAY.format(threads=threads, effect=effect, options=options, ending=ending)
+    for _ in range(3):
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+        assert (done.returncode, done.stderr) == (0, "")
