@@ -69,8 +69,12 @@ public:
     // short: that call is waited for, and the threads end. False, the pool
     // left as it is, when the call does not leave in time.
     bool end() {
+        // (Tried, not timed-locked: the sanitizers know no timed lock.)
         std::unique_lock busy(busy_, std::defer_lock);
-        if (!busy.try_lock_for(kMostEndingTime)) return false;
+        const auto deadline = std::chrono::steady_clock::now() + kMostEndingTime;
+        while (!busy.try_lock())
+            if (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else return false;
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -174,7 +178,7 @@ private:
         }
     }
 
-    std::timed_mutex busy_;  // one call's bands at a time
+    std::mutex busy_;  // one call's bands at a time
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
