@@ -98,7 +98,7 @@ bool read_standard_input(const ReadRules& rules, QByteArray& bytes, QString& err
                     return false;
                 }
                 const QSize size = reader.size();
-                const int weight = kr32app::budget_weight(reader.imageFormat());
+                const int weight = kr32app::header_weight(reader, size);
                 if (size.isValid() && !kr32app::fits_budget(qint64(size.width()) * weight, size.height(), rules.budget)) {
                     error = over_budget(QStringLiteral("standard input's picture"), size.width(), size.height(),
                                         rules.budget, weight);

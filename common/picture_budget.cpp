@@ -11,8 +11,16 @@
 namespace kr32app {
 
 int budget_weight(QImage::Format decoded) {
-    const int bits = decoded == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(decoded).bitsPerPixel());
+    const bool known = decoded > QImage::Format_Invalid && decoded < QImage::NImageFormats;
+    const int bits = known ? int(QImage::toPixelFormat(decoded).bitsPerPixel()) : 32;
     return std::max(1, (bits + 31) / 32);
+}
+
+int header_weight(QImageReader& reader, QSize size) {
+    // Qt's JPEG codec answers a header it could not read with whatever its
+    // memory held: the format is asked only once the size says the header
+    // was read.
+    return budget_weight(size.isValid() ? reader.imageFormat() : QImage::Format_Invalid);
 }
 
 namespace {
@@ -27,7 +35,7 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
         return read;
     }
     const QSize size = reader.size();
-    const int weight = budget_weight(reader.imageFormat());
+    const int weight = header_weight(reader, size);
     if (size.isValid() && !fits_budget(qint64(size.width()) * weight, size.height(), o.budget)) {
         read.over_budget = size;
         read.weight = weight;
@@ -52,6 +60,7 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
     // Four bytes a pixel of the budget, and a MiB besides.
     reader.setAllocationLimit(int(std::min<qint64>(o.budget * 4 / (1024 * 1024) + 1, INT_MAX)));
     const bool turns = orientation > 1;
+    // The size is valid: the codec read the header, and its format holds.
     QImage into = o.target && size.isValid() && !turns ? o.target(size, reader.imageFormat(), format) : QImage();
     if (into.isNull()) read.image = reader.read();
     else if (reader.read(&into)) read.image = into;

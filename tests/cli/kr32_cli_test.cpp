@@ -544,6 +544,45 @@ TEST_F(Kr32, DamagedPicturesAreRefusedUnlessAskedAndWholeOnesAreNot) {
     EXPECT_TRUE(r.err.contains("is damaged")) << r.err.toStdString();
 }
 
+TEST_F(Kr32, ACutJpegInABatchIsRefusedAndEveryGoodPictureWritten) {
+    // Qt's JPEG codec answers a header it could not read with a pixel format
+    // its memory happened to hold: taken for one, it crashed kr32 in most runs.
+    const QByteArray whole = encoded(random_picture(64, 48, 11), "jpeg");
+    const qsizetype sof = whole.indexOf("\xFF\xC0"), dht = whole.indexOf("\xFF\xC4"), sos = whole.indexOf("\xFF\xDA");
+    ASSERT_GT(sof, 0);
+    ASSERT_GT(dht, 0);
+    ASSERT_GT(sos, 0);
+    const struct {
+        const char* where;
+        qsizetype kept;
+    } cuts[] = {
+        {"after its start marker", 2},          {"in its JFIF header", 10},
+        {"in its frame header", sof + 5},       {"in a Huffman table", dht + 12},
+        {"in its scan's header", sos + 6},      {"half way through its scan", sos + (whole.size() - sos) / 2},
+    };
+    QStringList good;
+    for (const char* name : {"a.png", "b.jpg", "c.bmp", "d.png"}) good << picture(name, 40, 30, unsigned(good.size()) + 2);
+    const QString cut = path("cut.jpg");
+    for (const auto& c : cuts) {
+        ASSERT_TRUE(write_bytes(cut, whole.left(c.kept)));
+        for (int run = 0; run < 4; ++run) {  // the crash came in most runs, not in all
+            SCOPED_TRACE(QStringLiteral("cut %1 (%2 bytes), run %3").arg(c.where).arg(c.kept).arg(run).toStdString());
+            QDir(path("out")).removeRecursively();
+            const Result r = kr32({"apply", "invert", "-j", "2", good[0], good[1], cut, good[2], good[3], "--format", "png",
+                                   "-o", path("out")});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.toStdString(),
+                      ("kr32: \"" + cut + "\" is damaged: it ends before its picture data does (--read-damaged reads what it holds)\n")
+                          .toStdString());
+            for (const QString& in : good)
+                EXPECT_EQ(read(QDir(path("out")).filePath(QFileInfo(in).completeBaseName() + ".png")),
+                          direct(read(in), [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); }))
+                    << in.toStdString();
+            EXPECT_FALSE(QFile::exists(path("out/cut.png")));
+        }
+    }
+}
+
 TEST_F(Kr32, StandardInputIsBoundedByTheBudgetBeforeItIsHeld) {
     // A PNG whose header says 20000 x 20000, then far more than its head
     // (as a stream that never ends would be).
