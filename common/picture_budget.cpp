@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
+#include <mutex>
 
 #include "picture_damage.h"
 
@@ -24,6 +27,35 @@ int header_weight(QImageReader& reader, QSize size) {
 }
 
 namespace {
+
+// The warnings a codec gives while it decodes on this thread, while one of
+// these lives: Qt's JPEG codec hands libjpeg's to its logging category.
+// Installed once over the program's own message handler, to which every
+// other message goes on (a program installs its own before its first read).
+class DecoderWarnings {
+public:
+    DecoderWarnings() {
+        std::call_once(installed_, [] { previous_ = qInstallMessageHandler(&handle); });
+        collecting_ = this;
+    }
+    ~DecoderWarnings() { collecting_ = nullptr; }
+    DecoderWarnings(const DecoderWarnings&) = delete;
+    DecoderWarnings& operator=(const DecoderWarnings&) = delete;
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (collecting_ && type == QtWarningMsg && context.category &&
+            std::strcmp(context.category, "qt.gui.imageio.jpeg") == 0) {
+            collecting_->messages << message;
+            return;
+        }
+        if (const QtMessageHandler previous = previous_.load()) previous(type, context, message);
+    }
+    static inline thread_local DecoderWarnings* collecting_ = nullptr;
+    static inline std::once_flag installed_;
+    static inline std::atomic<QtMessageHandler> previous_{nullptr};
+};
 
 // `file` is the picture's bytes, for the checks made before decoding; the
 // reader decodes from the same bytes.
@@ -62,10 +94,22 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
     const bool turns = orientation > 1;
     // The size is valid: the codec read the header, and its format holds.
     QImage into = o.target && size.isValid() && !turns ? o.target(size, reader.imageFormat(), format) : QImage();
-    if (into.isNull()) read.image = reader.read();
-    else if (reader.read(&into)) read.image = into;
+    QStringList warnings;
+    {
+        DecoderWarnings caught;
+        if (into.isNull()) read.image = reader.read();
+        else if (reader.read(&into)) read.image = into;
+        warnings = caught.messages;
+    }
     if (read.image.isNull()) {
         read.error = reader.errorString().toLower();
+        return read;
+    }
+    // Damage that shows only while decoding: the picture is decoded once,
+    // and refused after unless taken.
+    if (read.damage.isEmpty()) read.damage = damage_from_warnings(warnings, format);
+    if (!read.damage.isEmpty() && !o.take_damaged) {
+        read.image = QImage();
         return read;
     }
     if (const int decoded = budget_weight(read.image.format());
@@ -86,8 +130,10 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
 
 ReadPicture read_within_budget(const QString& path, const ReadOptions& options) {
     QImageReader reader(path);
+    // Unbuffered: the checks read large chunks, or only the heads of a
+    // PNG's chunks, and pass over the rest.
     QFile file(path);
-    return read_from(reader, file.open(QIODevice::ReadOnly) ? &file : nullptr, options);
+    return read_from(reader, file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? &file : nullptr, options);
 }
 
 ReadPicture read_within_budget(const QByteArray& file, const ReadOptions& options) {

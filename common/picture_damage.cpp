@@ -210,4 +210,17 @@ QString damage_of(QIODevice* device, const QByteArray& format) {
     return damage;
 }
 
+QString damage_from_warnings(const QStringList& warnings, const QByteArray& format) {
+    if (format != "jpeg" && format != "jpg") return {};
+    // libjpeg tells only its first warning. "Extraneous bytes before a
+    // marker" and the like are left alone: many whole files have them.
+    for (const QString& w : warnings) {
+        if (w.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) return kCut;
+        if (w.contains(QLatin1String("bad Huffman code")) || w.contains(QLatin1String("bad arithmetic code")) ||
+            w.contains(QLatin1String("instead of RST")))
+            return QStringLiteral("holds corrupt picture data");
+    }
+    return {};
+}
+
 }  // namespace kr32app

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 namespace kr32app {
 
@@ -16,5 +17,12 @@ namespace kr32app {
 // format not checked here. Reads the device from its start; leaves it at
 // its start.
 QString damage_of(QIODevice* device, const QByteArray& format);
+
+// What the codec's warnings while it decoded a picture (in `format`) say
+// is wrong with it, in the same words; empty when none tells of damage.
+// Damage seen only while decoding: a JPEG whose scan stops short and is
+// followed by its end marker ("premature end of data segment", libjpeg
+// says) has the structure of a whole file.
+QString damage_from_warnings(const QStringList& warnings, const QByteArray& format);
 
 }  // namespace kr32app

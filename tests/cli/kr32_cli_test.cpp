@@ -394,16 +394,22 @@ TEST_F(Kr32, APictureIsTurnedByItsOwnOrientationAndWrittenAsItStands) {
         {"an orientation only in the thumbnail's IFD", 0, 6, source},
         {"half round, the thumbnail a quarter", 3, 6, source.mirrored(true, true)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QByteArray png = encoded(source, "png");
-        png.insert(png.indexOf("IDAT") - 4, png_chunk("eXIf", exif(c.main, c.thumbnail)));
-        ASSERT_TRUE(write_bytes(path("in.png"), png));
-        const Result r = kr32({"apply", "contrast", "--num", "100", path("in.png"), "-o", path("out.png")});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(read(path("out.png")), c.shown.convertToFormat(QImage::Format_RGB32));
-        EXPECT_EQ(orientation_in(bytes(path("out.png"))), c.main ? 1 : 0) << "as the written pixels stand";
-    }
+    // The eXIf chunk before the pixels, or after them (before IEND), as
+    // some writers put it.
+    for (const bool after_pixels : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (after_pixels ? ", after the pixels" : ", before the pixels"));
+            QByteArray png = encoded(source, "png");
+            png.insert(after_pixels ? png.indexOf("IEND") - 4 : png.indexOf("IDAT") - 4,
+                       png_chunk("eXIf", exif(c.main, c.thumbnail)));
+            ASSERT_TRUE(write_bytes(path("in.png"), png));
+            const Result r = kr32({"apply", "contrast", "--num", "100", path("in.png"), "-o", path("out.png")});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(read(path("out.png")), c.shown.convertToFormat(QImage::Format_RGB32));
+            EXPECT_EQ(orientation_in(bytes(path("out.png"))), c.main ? 1 : 0) << "as the written pixels stand";
+            const QByteArray written = bytes(path("out.png"));
+            EXPECT_LT(written.indexOf("eXIf"), written.indexOf("IDAT")) << "written before the pixels";
+        }
     // A JPEG whose first APP1 segment is XMP, the EXIF after it.
     const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>");
     ASSERT_TRUE(write_bytes(path("xmp.jpg"),
@@ -542,6 +548,50 @@ TEST_F(Kr32, DamagedPicturesAreRefusedUnlessAskedAndWholeOnesAreNot) {
     const Result r = kr32({"apply", "invert", path("bomb.bmp"), "-o", path("out.png")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("is damaged")) << r.err.toStdString();
+}
+
+TEST_F(Kr32, DamageSeenOnlyWhileDecodingIsRefusedUnlessAsked) {
+    // Whole in structure (every segment, the end marker last), but a scan
+    // stops half way: libjpeg says so while it decodes, and the missing
+    // part would be grey.
+    const QImage source = random_picture(64, 48, 12);
+    const QByteArray baseline = encoded(source, "jpeg"), progressive = encoded(source, "jpeg", true);
+    const QByteArray end("\xFF\xD9", 2);
+    auto stopped = [&](const QByteArray& jpeg, qsizetype scan, qsizetype next) { return jpeg.left(scan + (next - scan) / 2) + end; };
+    const qsizetype first = progressive.indexOf("\xFF\xDA"), second = progressive.indexOf("\xFF\xDA", first + 2);
+    ASSERT_GT(second, first);
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"its scan stopped half way", stopped(baseline, baseline.indexOf("\xFF\xDA"), baseline.size() - 2)},
+        {"a progressive picture's first scan stopped", stopped(progressive, first, second)},
+        {"a progressive picture's last scan stopped",
+         stopped(progressive, progressive.lastIndexOf("\xFF\xDA"), progressive.size() - 2)},
+    };
+    const QString cut = path("stopped.jpg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_bytes(cut, c.file));
+        Result r = kr32({"apply", "invert", cut, "-o", path("out.png")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(),
+                  ("kr32: \"" + cut + "\" is damaged: it ends before its picture data does (--read-damaged reads what it holds)\n")
+                      .toStdString());
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+        r = kr32_fed({"apply", "invert", "-", "-o", path("out.png")}, c.file);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(), "kr32: standard input's picture is damaged: it ends before its picture data does "
+                                       "(--read-damaged reads what it holds)\n");
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+        r = kr32({"apply", "invert", "--read-damaged", cut, "-o", path("out.png")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(),
+                  ("kr32: note: \"" + cut + "\" is damaged: it ends before its picture data does; what it holds was read\n")
+                      .toStdString());
+        EXPECT_EQ(QImage(path("out.png")).size(), source.size());
+        QFile::remove(path("out.png"));
+    }
 }
 
 TEST_F(Kr32, ACutJpegInABatchIsRefusedAndEveryGoodPictureWritten) {
