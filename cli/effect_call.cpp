@@ -12,6 +12,7 @@
 #include "effect_stage.h"
 #include "korel32.h"
 #include "korel32_control.h"
+#include "picture_alpha.h"
 #include "pictures.h"
 #include "surface_image.h"
 
@@ -90,12 +91,15 @@ QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& 
         auto* out = reinterpret_cast<QRgb*>(alpha.scanLine(y));
         for (int x = 0; x < source.width(); ++x) out[x] = qRgb(qAlpha(in[x]), qAlpha(in[x]), qAlpha(in[x]));
     }
-    if (kr32app::moves_pixels(*run.effect)) {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "an ARGB32 pixel's alpha is its fourth byte");
+    if (kr32app::alpha_way(*run.effect) == kr32app::AlphaWay::Moved &&
+        kr32app::has_transparency(source.constBits() + 3, source.width(), source.height(), source.bytesPerLine(), 4)) {
         // On a thread of its own, so that a random effect draws the same
         // numbers; what it throws (memory short) is thrown on here.
         EffectRun again = run;
         again.frame = nullptr;
         again.wants_frame = nullptr;
+        again.on_alpha = true;
         QImage moved;
         std::exception_ptr failed;
         std::thread([&] {
@@ -108,6 +112,14 @@ QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& 
         if (failed) std::rethrow_exception(failed);
         if (moved.isNull()) return {};
         alpha = moved;
+    } else if (alpha.size() != result.size()) {
+        // An opaque picture moved: its result is opaque.
+        alpha = QImage(result.size(), QImage::Format_RGB32);
+        if (alpha.isNull()) {
+            error = short_of_memory(result.width(), result.height());
+            return {};
+        }
+        alpha.fill(Qt::white);
     }
     if (alpha.size() != result.size()) return result;
     QImage out = kr32app::converted(result, QImage::Format_ARGB32);
@@ -165,6 +177,7 @@ EffectResult run_effect(const EffectRun& run, std::unique_ptr<MemorySurface> pic
     // Most effects draw on the picture's own surface, with no copy at all.
     kr32app::Stage stage;
     stage.picture = std::move(picture);
+    if (run.on_alpha) stage.empty_box = kr32app::kOpaqueBox;
     const auto second = surface_of(run.second.isNull() ? emptied(1, 1) : run.second);
     if (!kr32app::set_stage(stage, e, W, H, rw, rh, kr32app::drawn_whole(e, option, W, H)) || !second) {
         error = short_of_memory(std::max(W, rw), std::max(H, rh));

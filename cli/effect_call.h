@@ -33,6 +33,9 @@ struct EffectRun {
     // The export's rectangle on the picture, for the effects that take one;
     // unset: the whole picture.
     std::optional<kr32app::Rectangle> rect;
+    // The run that moves a picture's alpha, drawn as a grey picture: the
+    // emptied box it draws on is opaque there.
+    bool on_alpha = false;
 };
 
 // What an effect leaves: a surface (its top-left `size`), or, where the
@@ -60,12 +63,11 @@ int count_frames(const EffectRun& run, const kr32app::MemorySurface& picture, QS
 // when the result would have more than run.max_pixels pixels.
 QImage apply_effect(const EffectRun& run, const QImage& picture, QString& error);
 
-// The result given the picture's transparency, where the picture has any.
-// The effects work on the colour; the alpha goes with the pixels: where an
-// effect moves pixels (flips, turns, scales, waves, scatters, animations)
-// the same effect, run afresh on the alpha as a grey picture, moves it;
-// elsewhere each pixel keeps its own. A result that has transparency of its
-// own (KR2TrsptRgn) keeps the lesser of the two.
+// The result given the picture's alpha channel, where it has one, by the
+// rule of picture_alpha.h: an opaque picture's result is opaque; where the
+// effect moves pixels the same effect, run afresh on the alpha as a grey
+// picture, moves it; elsewhere each pixel keeps its own. A result that has
+// transparency of its own (KR2TrsptRgn) keeps the lesser of the two.
 QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& result, QString& error);
 
 // Animations pause before their frames: pauses do not sleep in this

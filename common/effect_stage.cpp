@@ -43,7 +43,7 @@ bool set_stage(Stage& s, const Effect& e, int w, int h, int rw, int rh, DrawnPar
         if (!s.dest) s.dest = std::make_unique<MemorySurface>(rw, rh);
         SurfacePixels view;
         if (!s.dest->ok() || !LockSurfacePixels(s.dest->dc(), &view)) return false;
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        const COLORREF face = s.empty_box ? *s.empty_box : GetSysColor(COLOR_BTNFACE);
         // The face, and in the scales' box the picture where it still shows,
         // everywhere but where the effect draws over.
         const bool box = e.signature.call == Call::Stretch || e.signature.call == Call::Zoom;

@@ -32,6 +32,9 @@ struct Stage {
     std::unique_ptr<MemorySurface> dest;     // the fresh surface (the caller's, or made here)
     std::unique_ptr<MemorySurface> copy;     // the picture's copy, where the demo reads one
     HDC D = 0, S = 0, C = 0;                 // drawn on; read; the copy (or the picture)
+    // What a fresh surface holds where nothing is drawn: the button face
+    // (the demo's emptied picture box) unless set.
+    std::optional<COLORREF> empty_box;
     // The surface drawn on, handed over.
     std::unique_ptr<MemorySurface> release_drawn() { return dest ? std::move(dest) : std::move(picture); }
 };

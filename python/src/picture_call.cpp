@@ -10,6 +10,7 @@
 #include "korel32.h"
 #include "memory_surface.h"
 #include "option_specs.h"
+#include "picture_alpha.h"
 #include "pixel_rows.h"
 #include "korel32_control.h"
 
@@ -200,7 +201,7 @@ std::unique_ptr<MemorySurface> grey_surface(const std::vector<uint8_t>& alpha, i
     auto s = std::make_unique<MemorySurface>(w, h);
     if (!s->ok() || !each_row(s->dc(), w, h, true, [&](int y, uint32_t* row) {
             const uint8_t* a = alpha.data() + std::ptrdiff_t(y) * w;
-            for (int x = 0; x < w; ++x) row[x] = a[x] * 0x010101u;
+            for (int x = 0; x < w; ++x) row[x] = kr32app::grey_of_alpha(a[x]);
         }))
         return nullptr;
     return s;
@@ -334,8 +335,11 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
 
     const bool has_alpha = p.channels == 4;
     const bool in_place = out.data == p.data;
-    const bool moves = kr32app::moves_pixels(e);
+    const bool moves = kr32app::alpha_way(e) == kr32app::AlphaWay::Moved;
     const bool fresh = kr32app::draws_on_fresh_surface(e);
+    // An opaque picture's alpha needs no run of its own: its result is opaque.
+    const bool moves_alpha =
+        has_alpha && moves && kr32app::has_transparency(p.data + 3 * p.channel, W, H, p.row, p.pixel);
 
     // The picture's surface, or the destination, over the caller's memory
     // when its layout allows: then nothing is converted, only the alpha
@@ -343,7 +347,11 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     KeptBlock kept, kept_dest;  // given back after the stage's surfaces are gone
     kr32app::Stage stage;
     std::unique_ptr<MemorySurface> over_out;
-    if (wrappable(out)) {
+    // An animation whose frames are kept is first drawn to count them, and
+    // what does not fit leaves the caller's memory untouched: it is not
+    // drawn on then.
+    const bool counts_frames = rq.frames && frames;
+    if (wrappable(out) && !counts_frames) {
         over_out = std::make_unique<MemorySurface>(rw, rh, int(out.row / 4), reinterpret_cast<uint32_t*>(out.data));
         if (!over_out->ok()) over_out.reset();
     }
@@ -351,7 +359,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
     // The alpha, kept aside where the effect moves it or the picture's own
     // memory is drawn on; elsewhere it stays in the picture until written.
     std::vector<uint8_t> alpha;
-    if (has_alpha && moves) alpha = alpha_of(p);
+    if (moves_alpha) alpha = alpha_of(p);
     else if (has_alpha && in_place && drawn_in_out) alpha.resize(size_t(W) * size_t(H));
     // What goes wrong once the picture's own alpha is taken puts it back.
     bool alpha_taken = false;
@@ -403,7 +411,7 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         frames->pixels.push_back(std::move(frame));
     };
     const uint32_t random_before = Korel32RandomState();
-    if (rq.frames && frames) {
+    if (counts_frames) {
         // Counted first, by a run that keeps nothing: frames that would not
         // fit are refused before any is copied. (Each animation draws on a
         // fresh surface, which is laid anew for the run that keeps them.)
@@ -415,13 +423,14 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         Korel32SetRandomState(random_before);
         if (!counted) return fail("not enough memory for the effect");
         frames->counted = count;
-        if (count > frames->max_bytes / std::max<size_t>(frame_bytes, 1)) {
+        const bool fit = count <= frames->max_bytes / std::max<size_t>(frame_bytes, 1);
+        if (!fit) {
             frames->over_budget = true;
-            return fail("");
+            if (!frames->last_picture_when_over_budget) return fail("");
         }
         if (!kr32app::set_stage(stage, e, W, H, rw, rh)) return fail("not enough memory for the picture");
         frames->width = rw, frames->height = rh, frames->channels = out.channels;
-        frame_sink = &keep_frame;
+        if (fit) frame_sink = &keep_frame;
     }
     const bool drawn = draw(rq, stage, W, H, rw, second->dc(), bw, bh);
     frame_sink = nullptr;
@@ -429,10 +438,11 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
 
     // Where the effect moves pixels, the alpha moves with them: the same
     // run, drawing the same random numbers, on the alpha as a grey picture.
-    if (has_alpha && moves) {
+    if (moves_alpha) {
         const uint32_t random_after = Korel32RandomState();
         Korel32SetRandomState(random_before);
         kr32app::Stage grey;
+        grey.empty_box = kr32app::kOpaqueBox;
         grey.picture = grey_surface(alpha, W, H);
         if (!grey.picture || !kr32app::set_stage(grey, e, W, H, rw, rh, drawn_over)) return fail("not enough memory for the picture's alpha");
         const bool alpha_drawn = draw(rq, grey, W, H, rw, second->dc(), bw, bh);
@@ -441,8 +451,10 @@ std::string run(const Request& rq, const Pixels& out, Frames* frames) {
         alpha.assign(size_t(rw) * size_t(rh), 0);
         each_row(grey.D, rw, rh, false, [&](int y, uint32_t* row) {
             uint8_t* a = alpha.data() + std::ptrdiff_t(y) * rw;
-            for (int x = 0; x < rw; ++x) a[x] = uint8_t(row[x]);
+            for (int x = 0; x < rw; ++x) a[x] = kr32app::alpha_of_grey(row[x]);
         });
+    } else if (has_alpha && moves) {
+        alpha.assign(size_t(rw) * size_t(rh), 255);
     }
 
     // The result where the caller wants it, with its alpha: the kept or

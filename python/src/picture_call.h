@@ -45,6 +45,10 @@ struct Frames {
     std::vector<std::unique_ptr<uint8_t[]>> pixels;
     size_t counted = 0;        // the animation's frames
     bool over_budget = false;  // they would not fit (none kept), or memory ran out (some left out)
+    // Where the frames would not fit: true, the animation is drawn all the
+    // same and its last picture is the result, no frame kept; false, nothing
+    // is drawn (the caller reports the budget).
+    bool last_picture_when_over_budget = false;
 };
 
 // The result's width and height for a picture of w x h.

@@ -459,6 +459,57 @@ TEST_F(Kr32, TransparencyGoesWithThePixels) {
     }
 }
 
+TEST_F(Kr32, WhatATurnLeavesEmptyIsOpaqueUnderATransparentPicture) {
+    // Half transparent everywhere: the corners a turned frame leaves show
+    // the button face, opaque.
+    QImage picture = random_picture(30, 20, 8).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | 0x80000000u);
+    ASSERT_TRUE(picture.save(path("half.png")));
+    const struct {
+        QStringList args;
+        QPoint empty, covered;
+    } cases[] = {{{"rotframe", "--angle", "45"}, {0, 0}, {18, 18}}, {{"rotframe", "--angle", "10"}, {35, 0}, {18, 18}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply"} + c.args + QStringList{path("half.png"), "-o", path("out.png")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QImage out = QImage(path("out.png")).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(out.pixel(c.empty), 0xFFEFEFEFu);
+        EXPECT_EQ(qAlpha(out.pixel(c.covered)), 0x80);
+    }
+}
+
+TEST_F(Kr32, AnOpaquePictureWithAnAlphaChannelGivesWhatItsColoursGive) {
+    // Every alpha 255: the picture runs as its colours alone, the result
+    // opaque, whatever the effect does with the pixels.
+    const QImage colours = random_picture(33, 21, 9);
+    ASSERT_TRUE(colours.save(path("rgb.png")));
+    ASSERT_TRUE(colours.convertToFormat(QImage::Format_ARGB32).save(path("rgba.png")));
+    ASSERT_TRUE(QImage(path("rgba.png")).hasAlphaChannel());
+    const QStringList cases[] = {{"invert"},
+                                 {"rotframe", "--angle", "30"},
+                                 {"rotbmp", "--angle", "20"},
+                                 {"stretch", "--wnum", "1.5", "--hnum", "0.7"},
+                                 {"zoom", "--wnum", "0.6"},
+                                 {"spin", "--num", "2"},
+                                 {"explode", "--num", "1"},
+                                 {"wipe", "--num", "3"},
+                                 {"magnify", "--mode", "1"},
+                                 {"flip", "--num", "2", "--fillmode", "1"},
+                                 {"wave", "--num", "4"},
+                                 {"diffuse", "--num", "3", "--seed", "7"},
+                                 {"trsptrgn"}};
+    for (const QStringList& c : cases) {
+        SCOPED_TRACE(c.join(' ').toStdString());
+        const Result rgb = kr32(QStringList{"apply"} + c + QStringList{"--digest", path("rgb.png")});
+        const Result rgba = kr32(QStringList{"apply"} + c + QStringList{"--digest", path("rgba.png")});
+        ASSERT_EQ(rgb.code, 0) << rgb.err.toStdString();
+        ASSERT_EQ(rgba.code, 0) << rgba.err.toStdString();
+        EXPECT_EQ(rgba.out.section(' ', 0, 0), rgb.out.section(' ', 0, 0));
+    }
+}
+
 TEST_F(Kr32, AnAnimationIsRefusedNotCutToItsFirstFrame) {
     // A GIF of two 1 x 1 frames, written out byte by byte.
     const QByteArray frame = QByteArray::fromHex("21f904000a0000002c0000000001000100000202440100");

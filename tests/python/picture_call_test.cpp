@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "catalogue.h"
+#include "korel32_control.h"
 #include "picture_call.h"
 
 namespace {
@@ -101,6 +104,104 @@ TEST(PictureCall, InPlaceRgbaKeepsItsAlphaWhereverItGoes) {
         }
         if (std::strcmp(name, "KR2GreyScale") == 0) {  // pixels stay: so do their alphas
             for (size_t i = 3; i < picture.bytes.size(); i += 4) ASSERT_EQ(picture.bytes[i], alpha_before[i / 4]);
+        }
+    }
+}
+
+// The effects that move pixels (and so their alpha), a colour effect and
+// the region cut, each with options that make it do something.
+const struct MovingCase {
+    const char* name;
+    std::map<std::string, double> values;
+} kAlphaCases[] = {
+    {"KR2Invert", {}},
+    {"KR2RotFrame", {{"Angle", 30}}},
+    {"KR2RotBmp", {{"Angle", 20}, {"Num", 1}}},
+    {"KR2Stretch", {{"wNum", 1.5}, {"hNum", 0.7}}},
+    {"KR2Zoom", {{"wNum", 0.6}}},
+    {"KR2Spin", {{"Num", 2}, {"Speed", 10}}},
+    {"KR2Explode", {{"Num", 1}, {"Speed", 10}}},
+    {"KR2Wipe", {{"Num", 3}, {"Speed", 10}}},
+    {"KR2Magnify", {{"PtX", 10}, {"PtY", 8}, {"Mode", 1}, {"Ray", 6}, {"Zoom", 2}}},
+    {"KR2Flip", {{"Num", 2}, {"FillMode", 1}}},
+    {"KR2Wave", {{"Num", 4}}},
+    {"KR2Diffuse", {{"Num", 3}}},
+    {"KR2TrsptRgn", {{"Color", 0}, {"Num", 1}}},
+};
+
+TEST(PictureCall, AnOpaqueRgbaPictureRunsAsItsColoursAndComesBackOpaque) {
+    const int w = 29, h = 17;
+    for (const MovingCase& c : kAlphaCases) {
+        SCOPED_TRACE(c.name);
+        kr32py::Request rq;
+        rq.effect = &effect_named(c.name);
+        rq.values = c.values;
+        const auto [rw, rh] = kr32py::result_size(*rq.effect, rq.values, w, h);
+        Picture rgba(w, h, {4, Order::Rgb, 4, false}, 11);
+        for (size_t i = 3; i < rgba.bytes.size(); i += 4) rgba.bytes[i] = 255;
+        Picture rgb(w, h, {3, Order::Rgb, 3, false}, 0);
+        for (size_t i = 0, j = 0; i < rgba.bytes.size(); ++i)
+            if (i % 4 != 3) rgb.bytes[j++] = rgba.bytes[i];
+        Picture from_rgba(rw, rh, {4, Order::Rgb, 4, false}, 12), from_rgb(rw, rh, {3, Order::Rgb, 3, false}, 13);
+        rq.picture = rgb.pixels;
+        Korel32SetRandomState(1);
+        ASSERT_EQ(kr32py::run(rq, from_rgb.pixels, nullptr), "");
+        rq.picture = rgba.pixels;
+        Korel32SetRandomState(1);
+        ASSERT_EQ(kr32py::run(rq, from_rgba.pixels, nullptr), "");
+        int colours_differ = 0, not_opaque = 0;
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x) {
+                for (int k = 0; k < 3; ++k) colours_differ += from_rgba.at(x, y)[k] != from_rgb.at(x, y)[k];
+                // The region cut leaves its own transparency, and nothing else does.
+                not_opaque += from_rgba.at(x, y)[3] != 255 && std::strcmp(c.name, "KR2TrsptRgn") != 0;
+            }
+        EXPECT_EQ(colours_differ, 0);
+        EXPECT_EQ(not_opaque, 0);
+    }
+}
+
+TEST(PictureCall, WhatATurnLeavesEmptyIsOpaqueUnderATransparentPicture) {
+    const int w = 30, h = 20;
+    kr32py::Request rq;
+    rq.effect = &effect_named("KR2RotFrame");
+    rq.values = {{"Angle", 45}};
+    Picture picture(w, h, {4, Order::Rgb, 4, false}, 14);
+    for (size_t i = 3; i < picture.bytes.size(); i += 4) picture.bytes[i] = 0x80;
+    const auto [rw, rh] = kr32py::result_size(*rq.effect, rq.values, w, h);
+    Picture out(rw, rh, {4, Order::Rgb, 4, false}, 15);
+    rq.picture = picture.pixels;
+    ASSERT_EQ(kr32py::run(rq, out.pixels, nullptr), "");
+    EXPECT_EQ(out.at(0, 0)[3], 255);         // a corner: the emptied box
+    EXPECT_EQ(out.at(rw / 2, rh / 2)[3], 0x80);  // the picture
+}
+
+TEST(PictureCall, AnAnimationOverItsFrameBudgetDrawsItsLastPictureOrNothingAtAll) {
+    kr32py::install_frame_hook();  // the pauses between frames hand them to the run
+    const int w = 60, h = 10;
+    kr32py::Request rq;
+    rq.effect = &effect_named("KR2Wipe");
+    rq.values = {{"Num", 3}, {"Speed", 10}};
+    for (const int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        Picture picture(w, h, {channels, Order::Rgb, channels, false}, 16);
+        rq.picture = picture.pixels;
+        rq.frames = false;
+        Picture want(w, h, {channels, Order::Rgb, channels, false}, 17);
+        ASSERT_EQ(kr32py::run(rq, want.pixels, nullptr), "");
+        rq.frames = true;
+        for (const bool last_picture : {true, false}) {
+            SCOPED_TRACE(last_picture);
+            kr32py::Frames frames;
+            frames.max_bytes = size_t(w) * h * channels * 2;  // two frames of many
+            frames.last_picture_when_over_budget = last_picture;
+            Picture out(w, h, {channels, Order::Rgb, channels, false}, 18);
+            const std::vector<uint8_t> before = out.bytes;
+            ASSERT_EQ(kr32py::run(rq, out.pixels, &frames), "");
+            EXPECT_TRUE(frames.over_budget);
+            EXPECT_GT(frames.counted, 2u);
+            EXPECT_TRUE(frames.pixels.empty());
+            EXPECT_EQ(out.bytes, last_picture ? want.bytes : before);
         }
     }
 }

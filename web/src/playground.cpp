@@ -20,6 +20,7 @@
 #include "effect_timings.h"
 #include "korel32_control.h"
 #include "option_specs.h"
+#include "picture_alpha.h"
 #include "picture_call.h"
 #include "pixel_digest.h"
 #include "system_colours.h"
@@ -95,9 +96,8 @@ Result last;
 std::string error_text;
 
 // RGBA pixels, w x h, packed. A picture whose every pixel is opaque is
-// taken as one without transparency (its alpha bytes passed over), as kr32
-// takes a file without an alpha channel: a browser hands every picture
-// over with one.
+// run as one without alpha (its alpha bytes passed over), as every door
+// runs it (picture_alpha.h): a browser hands every picture over with one.
 kr32py::Pixels rgba_pixels(const uint8_t* data, int w, int h, bool with_alpha) {
     kr32py::Pixels p;
     p.data = const_cast<uint8_t*>(data);
@@ -107,10 +107,7 @@ kr32py::Pixels rgba_pixels(const uint8_t* data, int w, int h, bool with_alpha) {
 }
 
 bool opaque(const uint8_t* rgba, int w, int h) {
-    const size_t n = size_t(w) * size_t(h);
-    for (size_t i = 0; i < n; ++i)
-        if (rgba[4 * i + 3] != 255) return false;
-    return true;
+    return !kr32app::has_transparency(rgba + 3, w, h, std::ptrdiff_t(w) * 4, 4);
 }
 
 // "Name=value" lines: each option's value by its declared name, colours as
@@ -211,6 +208,8 @@ EMSCRIPTEN_KEEPALIVE const char* kr32web_run(const char* effect, const char* opt
         return (error_text = std::string(e->name) + " needs a second picture").c_str();
     rq.frames = keep_frames != 0;
     last.frames.max_bytes = size_t(frame_bytes);
+    // Frames beyond the page's budget: none kept, the animation's own last picture shown.
+    last.frames.last_picture_when_over_budget = true;
     const auto size = kr32py::result_size(*e, rq.values, w, h);
     const int width = size.first, height = size.second;
     if (double(width) * double(height) > max_pixels)
