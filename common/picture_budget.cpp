@@ -57,6 +57,20 @@ private:
     static inline std::atomic<QtMessageHandler> previous_{nullptr};
 };
 
+// A device's bytes as the damage check reads them.
+class DeviceBytes : public ByteSource {
+public:
+    explicit DeviceBytes(QIODevice* device) : device_(device) {}
+    int64_t read(char* into, int64_t count) override { return std::max<int64_t>(0, device_->read(into, count)); }
+    bool sequential() const override { return device_->isSequential(); }
+    bool seek(int64_t position) override { return device_->seek(position); }
+    int64_t position() const override { return device_->pos(); }
+    int64_t size() const override { return device_->isSequential() ? -1 : device_->size(); }
+
+private:
+    QIODevice* device_;
+};
+
 // `file` is the picture's bytes, for the checks made before decoding; the
 // reader decodes from the same bytes.
 ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& o) {
@@ -73,8 +87,9 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
         read.weight = weight;
         return read;
     }
-    if (file) {
-        read.damage = damage_of(file, format);
+    if (file && file->isOpen()) {
+        DeviceBytes bytes(file);
+        read.damage = QString::fromStdString(damage_of(bytes, format.toStdString()));
         if (!read.damage.isEmpty() && !o.take_damaged) return read;
     }
     // JPEG and PNG are turned here, by the EXIF orientation of the picture
@@ -94,12 +109,12 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
     const bool turns = orientation > 1;
     // The size is valid: the codec read the header, and its format holds.
     QImage into = o.target && size.isValid() && !turns ? o.target(size, reader.imageFormat(), format) : QImage();
-    QStringList warnings;
+    std::vector<std::string> warnings;
     {
         DecoderWarnings caught;
         if (into.isNull()) read.image = reader.read();
         else if (reader.read(&into)) read.image = into;
-        warnings = caught.messages;
+        for (const QString& w : caught.messages) warnings.push_back(w.toStdString());
     }
     if (read.image.isNull()) {
         read.error = reader.errorString().toLower();
@@ -107,7 +122,7 @@ ReadPicture read_from(QImageReader& reader, QIODevice* file, const ReadOptions& 
     }
     // Damage that shows only while decoding: the picture is decoded once,
     // and refused after unless taken.
-    if (read.damage.isEmpty()) read.damage = damage_from_warnings(warnings, format);
+    if (read.damage.isEmpty()) read.damage = QString::fromStdString(damage_from_warnings(warnings, format.toStdString()));
     if (!read.damage.isEmpty() && !o.take_damaged) {
         read.image = QImage();
         return read;
