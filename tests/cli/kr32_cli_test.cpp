@@ -1227,6 +1227,90 @@ TEST_F(Kr32, OutputsFollowLinksOnlyAsTheKernelWouldAndSpecialFilesAreNeverReplac
     }
 }
 
+TEST_F(Kr32, AnotherUsersLinksFifosAndFilesInASharedFolderAreRefused) {
+    // Planted by a second user in a world-writable sticky folder (as /tmp
+    // is): only root can make files of another user.
+    if (::geteuid() != 0) GTEST_SKIP() << "planting files of another user (uid 65534) needs root";
+    constexpr uid_t kOther = 65534, kFolderOwner = 65533;
+    const QString in = picture("in.png");
+    auto native = [&](const QString& name) { return QFile::encodeName(path(name)); };
+    auto owned = [&](const QString& name, uid_t uid, mode_t mode) {
+        return ::lchown(native(name).constData(), uid, uid) == 0 && (mode == 0 || ::chmod(native(name).constData(), mode) == 0);
+    };
+    struct Case {
+        const char* what;
+        const char* output;
+        std::function<bool()> plant;
+        std::string reason;  // why it is refused; empty: written, with `mode`
+        mode_t mode = 0;
+    };
+    const std::string file_refused = "it is a file of another user's in a shared folder, which is not written over";
+    const Case cases[] = {
+        {"another user's link as a folder of the output", "shared/evil/out.png",
+         [&] { return QFile::link(path("victim"), path("shared/evil")) && owned("shared/evil", kOther, 0); },
+         "its folder \"" + path("shared/evil").toStdString() +
+             "\" is a link of another user's in a shared folder, which is not followed"},
+        {"another user's link as a folder further up", "shared/evil/deeper/out.png",
+         [&] {
+             return QDir(path("victim")).mkdir("deeper") && QFile::link(path("victim"), path("shared/evil")) &&
+                    owned("shared/evil", kOther, 0);
+         },
+         "its folder \"" + path("shared/evil").toStdString() +
+             "\" is a link of another user's in a shared folder, which is not followed"},
+        {"another user's link as the output", "shared/out.png",
+         [&] { return QFile::link(path("victim/out.png"), path("shared/out.png")) && owned("shared/out.png", kOther, 0); },
+         "it is a link of another user's in a shared folder, which is not followed"},
+        {"another user's FIFO", "shared/out.png",
+         [&] { return ::mkfifo(native("shared/out.png").constData(), 0666) == 0 && owned("shared/out.png", kOther, 0666); },
+         "it is a FIFO of another user's in a shared folder, which is not written to"},
+        {"another user's file", "shared/out.png",
+         [&] { return write_bytes(path("shared/out.png"), "planted") && owned("shared/out.png", kOther, 0666); },
+         file_refused},
+        {"another user's set-ID, world-writable file", "shared/out.png",
+         [&] { return write_bytes(path("shared/out.png"), "planted") && owned("shared/out.png", kOther, 06777); },
+         file_refused},
+        // Followed, or written over, as the kernel's rule allows.
+        {"the folder owner's link as a folder", "shared/owners/out.png",
+         [&] { return QFile::link(path("victim"), path("shared/owners")) && owned("shared/owners", kFolderOwner, 0); }, "",
+         0600},  // the victim's own file's
+        {"my own set-ID, world-writable file in the shared folder", "shared/out.png",
+         [&] { return write_bytes(path("shared/out.png"), "mine") && owned("shared/out.png", 0, 06777); }, "", 0775},
+        {"another user's set-ID, world-writable file in my own folder", "victim/out.png",
+         [&] { return owned("victim/out.png", kOther, 06777); }, "", 0775},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("shared")).removeRecursively();
+        QDir(path("victim")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("victim"));
+        ASSERT_TRUE(owned("shared", kFolderOwner, 01777));
+        ASSERT_TRUE(write_bytes(path("victim/out.png"), "the victim's own file"));
+        ASSERT_EQ(::chmod(native("victim/out.png").constData(), 0600), 0);
+        ASSERT_TRUE(c.plant());
+        QProcess p;  // a FIFO would hold kr32 for ever: a time limit
+        p.start(QStringLiteral(KR32_BINARY), {"apply", "invert", in, "-o", path(c.output)});
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) p.kill(), p.waitForFinished();
+        ASSERT_TRUE(ended) << "kr32 waited";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QStringList shared = QDir(path("shared")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (c.reason.empty()) {
+            EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+            struct stat s;
+            ASSERT_EQ(::stat(QFile::encodeName(path(c.output)).constData(), &s), 0);
+            EXPECT_EQ(s.st_mode & 07777, c.mode) << "no set-ID, sticky or world-write bit passed on";
+            EXPECT_EQ(s.st_uid, 0u);
+            EXPECT_EQ(read(path(c.output)), direct(read(in), [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); }));
+        } else {
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(err.toStdString(), "kr32: cannot write \"" + path(c.output).toStdString() + "\": " + c.reason + "\n");
+            EXPECT_EQ(bytes(path("victim/out.png")), QByteArray("the victim's own file"));
+            for (const QString& name : shared) EXPECT_EQ(name, "out.png") << "only what was planted";
+        }
+        EXPECT_EQ(QDir(path("victim")).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+    }
+}
+
 TEST_F(Kr32, ResultsReplaceTheirOwnPicturesOnlyWhenAsked) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
     const QString a = picture("photos/a.png", 20, 10, 1), b = picture("photos/b.png", 20, 10, 2);
