@@ -43,7 +43,7 @@ bool options_for_picture(const EffectRun& run, QSize picture, EffectRun& out, QS
         }
         const double v = out.values.value(o.name);
         if (v < 0 || v >= size) {
-            error = QStringLiteral("--%1 %2 lies outside the picture (0..%3)").arg(o.name).arg(v).arg(size - 1);
+            error = QStringLiteral("--%1 %2 lies outside the picture (0..%3)").arg(o.name).arg(qint64(v)).arg(size - 1);
             return false;
         }
     }

@@ -190,14 +190,17 @@ QString frames_clash(const std::vector<Job>& batch, const QStringList& read, con
                 .arg(*it, job.input, frames);
         bases.insert(base, job.input);
     }
+    // The same folder: the same one on the disk, or, where it is still to be
+    // made, the same name.
     const auto folder = folder_identity(frames);
-    if (!folder) return {};
+    const QString frames_path = QDir::cleanPath(QFileInfo(frames).absoluteFilePath());
     QStringList files = read;
     for (const Job& job : batch) files << job.output;
     for (const QString& file : files) {
         if (file.isEmpty() || file == kStandardStream) continue;
         const QFileInfo info(file);
-        if (folder_identity(info.absolutePath()) != folder) continue;
+        const auto in = folder_identity(info.absolutePath());
+        if (folder && in ? in != folder : QDir::cleanPath(info.absolutePath()) != frames_path) continue;
         for (auto it = bases.cbegin(); it != bases.cend(); ++it)
             if (frame_number(info.fileName(), it.key(), max_frames))
                 return QStringLiteral("a frame of \"%1\" would be written over \"%2\", which the batch %3")
@@ -474,9 +477,6 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         if (!note.isEmpty()) err << "kr32: " << note << "\n";
     }
-    QString folder_reason;
-    if (!frames.isEmpty() && !kr32app::make_folders(frames, folder_reason))
-        return usage_error(err, QStringLiteral("cannot make the folder \"%1\": %2").arg(frames, folder_reason));
 
     // One picture to a file, or each to a folder under its own name.
     std::vector<Job> batch;
@@ -495,8 +495,6 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                                     .arg(inputs.size())
                                     .arg(output));
     if (into_folder) {
-        if (!kr32app::make_folders(output, folder_reason))
-            return usage_error(err, QStringLiteral("cannot make the folder \"%1\": %2").arg(output, folder_reason));
         QSet<QString> names;
         for (const QString& in : inputs) {
             const QString name = format.isEmpty() ? QFileInfo(in).fileName()
@@ -530,6 +528,12 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!frames.isEmpty())
         if (const QString clash = frames_clash(batch, inputs + QStringList{with}, frames, max_frames); !clash.isEmpty())
             return usage_error(err, clash);
+    // The folders made only once nothing is refused.
+    QString folder_reason;
+    if (!frames.isEmpty() && !kr32app::make_folders(frames, folder_reason))
+        return usage_error(err, QStringLiteral("cannot make the folder \"%1\": %2").arg(frames, folder_reason));
+    if (into_folder && !kr32app::make_folders(output, folder_reason))
+        return usage_error(err, QStringLiteral("cannot make the folder \"%1\": %2").arg(output, folder_reason));
     set_threads(threads, std::min(jobs, int(batch.size())));
     std::mutex printing;
     const auto print_digest = [&](const Job& job, const QString& d) {

@@ -15,12 +15,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -705,6 +707,8 @@ TEST_F(Kr32, StandardInputIsBoundedByTheBudgetBeforeItIsHeld) {
          "kr32: standard input's picture is 20000 x 20000 pixels, more than kr32 takes (268435456 pixels; "
          "--max-pixels N allows more)\n"},
         {"no picture at all", QByteArray(2 << 20, 'x'), "kr32: standard input is not a picture kr32 can read\n"},
+        {"a header that cannot be read, then far more", png_chunk("IHDR", QByteArray(13, '\x01')).prepend("\x89PNG\r\n\x1A\n") + QByteArray(40 << 20, '\0'),
+         "kr32: cannot read standard input: no header of a picture in its first 16777216 bytes\n"},
         {"more than its picture can take", small,
          "kr32: standard input holds more than its picture can take (16777616 bytes)\n"},
     };
@@ -960,6 +964,149 @@ TEST_F(Kr32, ARectangleLimitsTheEffectsThatTakeOne) {
     r = kr32({"apply", "zoom", "--rect", "0,0,3,3", in, "-o", path("o.png")});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err.toStdString(), "kr32: KR2Zoom works on the whole picture and takes no --rect\n");
+}
+
+TEST_F(Kr32, NumbersPastTheirRangeAreRefusedNotWrapped) {
+    // Each number is weighed in 64 bits: a corner and a side that pass 2^31
+    // together lie outside the picture, whatever a 32-bit sum would say.
+    const QString in = picture("in.png");
+    const std::string rect_form = "kr32: --rect needs X,Y,WIDTH,HEIGHT: a corner at 0 or more, sides of 1 or more\n";
+    const std::string pixels = "kr32: --max-pixels needs a number of pixels, 1 to 17179344900\n";
+    struct Case {
+        QStringList args;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"blur", "--rect", "2147483647,0,1,1"}, 1, "kr32: --rect 2147483647,0,1,1 does not lie inside the picture of 37 x 23\n"},
+        {{"blur", "--rect", "0,2147483647,1,1"}, 1, "kr32: --rect 0,2147483647,1,1 does not lie inside the picture of 37 x 23\n"},
+        {{"blur", "--rect", "1,1,2147483647,2147483647"}, 1,
+         "kr32: --rect 1,1,2147483647,2147483647 does not lie inside the picture of 37 x 23\n"},
+        {{"blur", "--rect", "2147483648,0,1,1"}, 2, rect_form},
+        {{"blur", "--rect", "0,0,99999999999,1"}, 2, rect_form},
+        {{"blur", "--rect", "0,0,-4294967295,1"}, 2, rect_form},
+        {{"invert", "--max-pixels", "9223372036854775807"}, 2, pixels},
+        {{"invert", "--max-pixels", "9223372036854775808"}, 2, pixels},
+        {{"invert", "--max-pixels", "17179344901"}, 2, pixels},
+        {{"invert", "--seed", "4294967296"}, 2, "kr32: --seed needs a number from 0 to 4294967295\n"},
+        {{"invert", "--seed", "-1"}, 2, "kr32: --seed needs a number from 0 to 4294967295\n"},
+        {{"invert", "--quality", "4294967346"}, 2, "kr32: --quality needs a number from 0 to 100\n"},
+        {{"invert", "--jobs", "4294967297"}, 2, "kr32: --jobs needs a number of pictures at once, 1 to 256\n"},
+        {{"wipe", "--max-frames", "4294967297"}, 2, "kr32: --max-frames needs a number of frames, 1 to 65536\n"},
+        {{"blur", "--num", "4294967297"}, 2, "kr32: --Num takes a whole number, not \"4294967297\"\n"},
+        {{"blend", "--with", in, "--ptx", "4294967296"}, 2, "kr32: --PtX takes a whole number, not \"4294967296\"\n"},
+        {{"blend", "--with", in, "--ptx", "2147483647"}, 1, "kr32: --PtX 2147483647 lies outside the picture (0..36)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply"} + c.args + QStringList{in, "-o", path("o.png")});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.toStdString(), c.message);
+        EXPECT_FALSE(QFile::exists(path("o.png")));
+    }
+    const Result r = kr32({"gallery", in, "-o", path("g"), "--max-pixels", "9223372036854775807"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.toStdString(), pixels);
+}
+
+TEST_F(Kr32, NamesThatWouldMeetAreRefusedBeforeAnythingIsWritten) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a") && QDir(dir.path()).mkdir("b"));
+    const QString a = picture("a/x.png"), b = picture("b/x.jpg"), c = picture("a/c.png");
+    // A picture of the batch named as a frame of another: written over before it is read.
+    const QString frame_named = picture("a/c-0001.png");
+    const QByteArray frame_bytes = bytes(frame_named);
+    struct Case {
+        QStringList args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{a, c, "-o", path("out.png")},
+         "kr32: 2 pictures need a folder, and \"" + path("out.png").toStdString() +
+             "\" names a picture file (\"" + path("out.png").toStdString() + "/\" makes a folder of that name)\n"},
+        {{"--frames", path("a"), c, frame_named, "-o", path("out")},
+         "kr32: a frame of \"" + c.toStdString() + "\" would be written over \"" + frame_named.toStdString() +
+             "\", which the batch reads\n"},
+        {{"--frames", path("f"), a, b, "-o", path("out")},
+         "kr32: the frames of \"" + a.toStdString() + "\" and \"" + b.toStdString() + "\" would have the same names in \"" +
+             path("f").toStdString() + "\"\n"},
+        {{"--frames", path("a"), c, "-o", path("a/c-0002.png")},
+         "kr32: a frame of \"" + c.toStdString() + "\" would be written over \"" + path("a/c-0002.png").toStdString() +
+             "\", which the batch writes\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply", "wipe", "--num", "2"} + k.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.toStdString(), k.message);
+        EXPECT_FALSE(QFileInfo::exists(path("out.png")));
+        EXPECT_FALSE(QFileInfo::exists(path("out")));
+        EXPECT_EQ(bytes(frame_named), frame_bytes);
+        EXPECT_EQ(QDir(path("a")).entryList(QDir::Files).size(), 3) << "no frame written";
+    }
+    // A folder asked for by its slash is made, whatever its name.
+    const Result r = kr32({"apply", "invert", a, c, "-o", path("out.png/")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("out.png/x.png")).isFile());
+}
+
+TEST_F(Kr32, TextThatMayHoldTheOldPixelsIsLeftOut) {
+    const QString encoded_run = QByteArray(600, 'A').toBase64();  // as a picture in base64 would be
+    QImage source = random_picture(20, 12, 3);
+    const QList<std::pair<QString, QString>> kept{{"Title", "kept as written"}, {"Author", "Ann Example, 2026-01-02"}};
+    const QList<std::pair<QString, QString>> left_out{
+        {"XML:com.adobe.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><xmpGImg:image>AAAA</xmpGImg:image></x:xmpmeta>"},
+        {"Raw profile type exif", "\nexif\n      20\n45786966000049492a00080000000000000000000000\n"},
+        {"Comment", "a picture: " + encoded_run},
+    };
+    for (const auto& [k, v] : kept + left_out) source.setText(k, v);
+    ASSERT_TRUE(source.save(path("in.png")));
+    for (const auto& [k, v] : left_out) ASSERT_EQ(QImage(path("in.png")).text(k), v) << "the fixture carries it";
+    for (const char* out : {"out.png", "out.jpg", "out.tif"}) {
+        SCOPED_TRACE(out);
+        const Result r = kr32({"apply", "invert", path("in.png"), "-o", path(out)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QByteArray written = bytes(path(out));
+        for (const auto& [k, v] : left_out) {
+            EXPECT_FALSE(written.contains(k.toUtf8())) << k.toStdString();
+            EXPECT_FALSE(written.contains(v.right(40).toUtf8())) << k.toStdString();
+        }
+        if (QByteArray(out).endsWith("png"))
+            for (const auto& [k, v] : kept) EXPECT_EQ(QImage(path(out)).text(k), v);
+        else if (QByteArray(out).endsWith("jpg"))
+            EXPECT_TRUE(written.contains("kept as written")) << "a JPEG comment";
+    }
+    // The gallery's pictures, its thumbnails and its page alike.
+    const Result g = kr32({"gallery", path("in.png"), "-o", path("gallery"), "-q"});
+    ASSERT_EQ(g.code, 0) << g.err.toStdString();
+    for (const QString& name : {QStringLiteral("original.jpg"), QStringLiteral("thumbs/original.jpg")})
+        EXPECT_FALSE(bytes(path("gallery/" + name)).contains("xmpmeta")) << name.toStdString();
+    const QString page = QString::fromUtf8(bytes(path("gallery/index.html")));
+    EXPECT_TRUE(page.contains("<title>Korel32 effects on in.png</title>"));
+    EXPECT_FALSE(page.contains(dir.path())) << "no folder of the user's on the page";
+}
+
+TEST_F(Kr32, AnInterruptedRunLeavesNoTemporaryFile) {
+    // Ended by each signal at a spread of moments, some while the result is
+    // written: only a whole result, or none, is left.
+    const QString in = picture("in.png", 2400, 1800, 5);
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const int ms : {20, 60, 120, 200, 300, 450, 700}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal_number << " after " << ms << " ms");
+            ASSERT_TRUE(QDir(path("out")).removeRecursively() && QDir(dir.path()).mkdir("out"));
+            QProcess p;
+            p.start(QStringLiteral(KR32_BINARY), {"apply", "invert", "--quality", "100", in, "-o", path("out/r.png")});
+            ASSERT_TRUE(p.waitForStarted());
+            QThread::msleep(ms);
+            ::kill(pid_t(p.processId()), signal_number);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            const QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            EXPECT_LE(left.size(), 1) << left.join(' ').toStdString();
+            if (left.size() == 1) {
+                EXPECT_EQ(left.front(), "r.png");
+                EXPECT_EQ(QImage(path("out/r.png")).size(), QSize(2400, 1800)) << "whole";
+            }
+        }
+    }
 }
 
 TEST_F(Kr32, AnyNumberOfThreadsGivesTheSamePictures) {
