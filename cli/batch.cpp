@@ -28,7 +28,8 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 bool options_for_picture(const EffectRun& run, QSize picture, EffectRun& out, QString& error) {
     out = run;
-    if (const auto& r = run.rect; r && (r->x + r->w > picture.width() || r->y + r->h > picture.height())) {
+    // In 64 bits: a corner and a side that pass 2^31 together lie outside.
+    if (const auto& r = run.rect; r && (qint64(r->x) + r->w > picture.width() || qint64(r->y) + r->h > picture.height())) {
         error = QStringLiteral("--rect %1,%2,%3,%4 does not lie inside the picture of %5 x %6")
                     .arg(r->x).arg(r->y).arg(r->w).arg(r->h).arg(picture.width()).arg(picture.height());
         return false;
@@ -42,7 +43,7 @@ bool options_for_picture(const EffectRun& run, QSize picture, EffectRun& out, QS
         }
         const double v = out.values.value(o.name);
         if (v < 0 || v >= size) {
-            error = QStringLiteral("--%1 %2 lies outside the picture (0..%3)").arg(o.name).arg(v).arg(size - 1);
+            error = QStringLiteral("--%1 %2 lies outside the picture (0..%3)").arg(o.name).arg(qint64(v)).arg(size - 1);
             return false;
         }
     }

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "command_line_texts.h"
 #include "gallery.h"
 #include "korel32_control.h"
+#include "output_file.h"
 #include "pictures.h"
 #include "standard_error.h"
 
@@ -103,6 +106,10 @@ const char* kApplyHelp =
     "kept, and its transparency goes with its pixels (moved where the effect moves\n"
     "them). A picture of 16 bits a channel is written at 8, with a note. An\n"
     "animation or a file of several pages is refused.\n"
+    "Of what a picture carries beside its pixels, only what cannot hold a copy of\n"
+    "them goes with its result: its EXIF (into a JPEG or PNG) without thumbnail or\n"
+    "maker note, and its plain text (PNG text chunks, JPEG comments), but not XMP,\n"
+    "raw profiles, or text holding long runs of encoded data.\n"
     "\n"
     "Examples:\n"
     "  kr32 apply greyscale --Num 8 photo.jpg -o grey.jpg\n"
@@ -147,6 +154,59 @@ std::optional<FileIdentity> identity_of(const QString& path) {
         !S_ISREG(s.st_mode))
         return std::nullopt;
     return FileIdentity{quint64(s.st_dev), quint64(s.st_ino)};
+}
+
+std::optional<FileIdentity> folder_identity(const QString& path) {
+    struct stat s;
+    if (::stat(QFile::encodeName(path).constData(), &s) != 0 || !S_ISDIR(s.st_mode)) return std::nullopt;
+    return FileIdentity{quint64(s.st_dev), quint64(s.st_ino)};
+}
+
+// The frame number in `name` when it is one of the frames written for a
+// picture of base name `base` ("base-0001.png" on, at most `most`); 0 when
+// it is not.
+int frame_number(const QString& name, const QString& base, int most) {
+    const QString prefix = base + QLatin1Char('-'), suffix = QStringLiteral(".png");
+    if (!name.startsWith(prefix) || !name.endsWith(suffix)) return 0;
+    const QString digits = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() < 4 || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+        return 0;
+    const int n = digits.toInt();
+    return n >= 1 && n <= most && digits == QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) ? n : 0;
+}
+
+// Why the frames written into `frames` (each picture's as "BASE-NNNN.png")
+// would meet a picture the batch reads or a file it writes, or each other;
+// empty when they meet nothing. A frame written over a picture not yet
+// read would be read in its place.
+QString frames_clash(const std::vector<Job>& batch, const QStringList& read, const QString& frames, int max_frames) {
+    QHash<QString, QString> bases;  // a base name, the picture it is of
+    for (const Job& job : batch) {
+        const QString base = QFileInfo(job.input).completeBaseName();
+        if (const auto it = bases.constFind(base); it != bases.constEnd())
+            return QStringLiteral("the frames of \"%1\" and \"%2\" would have the same names in \"%3\"")
+                .arg(*it, job.input, frames);
+        bases.insert(base, job.input);
+    }
+    // The same folder: the same one on the disk, or, where it is still to be
+    // made, the same name.
+    const auto folder = folder_identity(frames);
+    const QString frames_path = QDir::cleanPath(QFileInfo(frames).absoluteFilePath());
+    QStringList files = read;
+    for (const Job& job : batch) files << job.output;
+    for (const QString& file : files) {
+        if (file.isEmpty() || file == kStandardStream) continue;
+        const QFileInfo info(file);
+        const auto in = folder_identity(info.absolutePath());
+        if (folder && in ? in != folder : QDir::cleanPath(info.absolutePath()) != frames_path) continue;
+        for (auto it = bases.cbegin(); it != bases.cend(); ++it)
+            if (frame_number(info.fileName(), it.key(), max_frames))
+                return QStringLiteral("a frame of \"%1\" would be written over \"%2\", which the batch %3")
+                    .arg(it.value(), file, read.contains(file) ? QStringLiteral("reads") : QStringLiteral("writes"));
+    }
+    return {};
 }
 
 QString option_range(const Option& o) {
@@ -241,11 +301,20 @@ bool parse_jobs(const QString& text, int& jobs) {
     return ok && jobs >= 1 && jobs <= kMostJobs;
 }
 
-// A pixel budget: a whole number from 1 on.
+// A pixel budget: a whole number from 1 to kMostPixels, beyond which no
+// picture kr32 takes can reach (its sides at most kLargestSide, each pixel
+// counted at most four times): larger numbers would overflow the sizes
+// weighed against it.
+constexpr qint64 kMostPixels = qint64(kLargestSide) * kLargestSide * 4;
+
 bool parse_pixels(const QString& text, qint64& pixels) {
     bool ok = false;
     pixels = text.toLongLong(&ok);
-    return ok && pixels >= 1;
+    return ok && pixels >= 1 && pixels <= kMostPixels;
+}
+
+QString pixels_wanted(const QString& flag) {
+    return QStringLiteral("%1 needs a number of pixels, 1 to %2").arg(flag).arg(kMostPixels);
 }
 
 // A progress bar on standard error for more than a few pictures, when it is
@@ -323,7 +392,7 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                 return usage_error(err, QStringLiteral("--threads needs a number of threads, 0 to %1").arg(kMostJobs));
         } else if (a == "--max-pixels") {
             if (!next(v) || !parse_pixels(v, run.max_pixels))
-                return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
+                return usage_error(err, pixels_wanted(a));
         } else if (a == "--format") {
             if (!next(format) || !writable_suffix(format))
                 return usage_error(err, QStringLiteral("--format needs a format pictures can be written in (png, jpg, ...)"));
@@ -408,8 +477,6 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         if (!note.isEmpty()) err << "kr32: " << note << "\n";
     }
-    if (!frames.isEmpty() && !QDir().mkpath(frames))
-        return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(frames));
 
     // One picture to a file, or each to a folder under its own name.
     std::vector<Job> batch;
@@ -420,8 +487,14 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
         return usage_error(err, QStringLiteral("standard output takes one picture; several need a folder"));
     if (to_standard_output && format.isEmpty()) format = QStringLiteral("png");
     const bool into_folder = !output.isEmpty() && !to_standard_output && (inputs.size() > 1 || QFileInfo(output).isDir());
+    // "-o out.png" for several pictures names a file, not a folder to make:
+    // refused, rather than a folder of that name made.
+    if (into_folder && !QFileInfo(output).isDir() && !output.endsWith(QLatin1Char('/')) && writable_format(output))
+        return usage_error(err, QStringLiteral("%1 pictures need a folder, and \"%2\" names a picture file "
+                                               "(\"%2/\" makes a folder of that name)")
+                                    .arg(inputs.size())
+                                    .arg(output));
     if (into_folder) {
-        if (!QDir().mkpath(output)) return usage_error(err, QStringLiteral("cannot make the folder \"%1\"").arg(output));
         QSet<QString> names;
         for (const QString& in : inputs) {
             const QString name = format.isEmpty() ? QFileInfo(in).fileName()
@@ -452,6 +525,15 @@ int apply(const QStringList& args, QTextStream& out, QTextStream& err) {
                 return usage_error(err, QStringLiteral("\"%1\" would be written over a picture read (--in-place allows it)")
                                             .arg(job.output));
     }
+    if (!frames.isEmpty())
+        if (const QString clash = frames_clash(batch, inputs + QStringList{with}, frames, max_frames); !clash.isEmpty())
+            return usage_error(err, clash);
+    // The folders made only once nothing is refused.
+    QString folder_reason;
+    if (!frames.isEmpty() && !kr32app::make_folders(frames, folder_reason))
+        return usage_error(err, QStringLiteral("cannot make the folder \"%1\": %2").arg(frames, folder_reason));
+    if (into_folder && !kr32app::make_folders(output, folder_reason))
+        return usage_error(err, QStringLiteral("cannot make the folder \"%1\": %2").arg(output, folder_reason));
     set_threads(threads, std::min(jobs, int(batch.size())));
     std::mutex printing;
     const auto print_digest = [&](const Job& job, const QString& d) {
@@ -485,7 +567,7 @@ int gallery(const QStringList& args, QTextStream& out, QTextStream& err) {
                 return usage_error(err, QStringLiteral("--threads needs a number of threads, 0 to %1").arg(kMostJobs));
         } else if (a == "--max-pixels") {
             if (i + 1 >= args.size() || !parse_pixels(args[++i], reading.budget))
-                return usage_error(err, QStringLiteral("--max-pixels needs a number of pixels, 1 or more"));
+                return usage_error(err, pixels_wanted(a));
         } else if (a == "-q" || a == "--quiet") {
             quiet = true;
         } else if (a == "--read-damaged") {

@@ -70,7 +70,7 @@ QString page(const std::vector<Made>& made, const QString& input) {
                        "or values that show it better; an animation shows its middle frame). Each thumbnail links "
                        "to the full-size result. <a href=\"contact-sheet.png\">Contact sheet</a>.</p>\n"
                        "<div class=\"effects\">\n")
-                       .arg(input.toHtmlEscaped());
+                       .arg(QFileInfo(input).fileName().toHtmlEscaped());  // the name alone: no folder of the user's
     for (const Made& m : made) {
         if (!m.ok) continue;
         html += QStringLiteral("<figure><a href=\"%1\"><img src=\"%2\" alt=\"%3\"></a>"
@@ -165,8 +165,8 @@ int make_gallery(const QString& input, const QString& folder, int workers, const
     }
     if (!note.isEmpty()) report(note);
     const qint64 max_pixels = reading.budget;
-    if (!QDir().mkpath(QDir(folder).filePath(QStringLiteral("thumbs")))) {
-        report(QStringLiteral("cannot make the folder \"%1\"").arg(folder));
+    if (QString reason; !kr32app::make_folders(QDir(folder).filePath(QStringLiteral("thumbs")), reason)) {
+        report(QStringLiteral("cannot make the folder \"%1\": %2").arg(folder, reason));
         return 1;
     }
     const QImage second = picture.mirrored(true, false);

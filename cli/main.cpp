@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "effect_call.h"
+#include "safe_output.h"
 #include "standard_error.h"
 #include "system_colours.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     // A write past a file-size limit fails with EFBIG, reported and the old
     // file kept, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Interrupted (Ctrl+C, SIGTERM, a closed terminal): no temporary file
+    // is left beside an output, and no result half written.
+    kr32app::remove_temporaries_on_signals();
     // File names travel as text: one that is not UTF-8 would be read or
     // written under another name, so it is refused.
     for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
@@ -12,12 +13,35 @@
 
 #include "exif.h"
 #include "output_file.h"
+#include "picture_text.h"
 #include "standard_error.h"
 #include "surface_image.h"
 
 namespace kr32cli {
 
+bool text_kept(const QString& key, const QString& value) {
+    const QByteArray k = key.toUtf8(), v = value.toUtf8();
+    return kr32app::text_kept({k.constData(), size_t(k.size())}, {v.constData(), size_t(v.size())});
+}
+
 namespace {
+
+// `picture` with only the text that goes with a result (text_kept): the
+// same pixels, shared, where it carries text that does not.
+QImage with_kept_text(const QImage& picture) {
+    const QStringList keys = picture.textKeys();
+    if (std::all_of(keys.begin(), keys.end(), [&](const QString& k) { return text_kept(k, picture.text(k)); }))
+        return picture;
+    QImage bare(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), picture.format());
+    bare.setColorTable(picture.colorTable());
+    bare.setColorSpace(picture.colorSpace());
+    bare.setDotsPerMeterX(picture.dotsPerMeterX());
+    bare.setDotsPerMeterY(picture.dotsPerMeterY());
+    bare.setOffset(picture.offset());
+    for (const QString& k : keys)
+        if (text_kept(k, picture.text(k))) bare.setText(k, picture.text(k));
+    return bare;
+}
 
 QString too_wide(const QString& what, int w, int h) {
     return QStringLiteral("%1 is %2 x %3 pixels; pictures are limited to %4 x %4")
@@ -69,7 +93,10 @@ bool accept(const kr32app::ReadPicture& read, const QString& measured, const QSt
 // Standard input, up to what a picture within the budget may take: four
 // bytes a pixel of the budget, and of the picture its header gives (16
 // bytes a pixel of 32-bit floats, say), and 16 MiB besides. The header is
-// looked at in the first MiB, before the rest is read.
+// looked at once the first MiB is in, and again each time what is held
+// doubles, until it is read: a header (with what precedes the pixels) not
+// read within the first 16 MiB is refused there, rather than the budget's
+// GiB held first. The memory held grows to the bound, never past it.
 bool read_standard_input(const ReadRules& rules, QByteArray& bytes, QString& error) {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
@@ -78,7 +105,40 @@ bool read_standard_input(const ReadRules& rules, QByteArray& bytes, QString& err
     }
     constexpr qint64 kHead = 1 << 20, kBesides = 16 << 20;
     qint64 most = rules.budget * 4 + kBesides;
-    bool headed = false;
+    qint64 next_look = kHead;
+    bool sized = false;
+    // The header read from what is held: false, with `error` said, when the
+    // picture is refused.
+    auto look_at_header = [&] {
+        QBuffer head(&bytes);
+        head.open(QIODevice::ReadOnly);
+        QImageReader reader(&head);
+        const CodecsSilenced quiet;
+        if (!reader.canRead()) {
+            error = QStringLiteral("standard input is not a picture kr32 can read");
+            return false;
+        }
+        const QSize size = reader.size();
+        if (!size.isValid()) {
+            // A codec that tells no size before decoding: the budget bounds it.
+            if (!reader.supportsOption(QImageIOHandler::Size)) sized = true;
+            else if (bytes.size() >= kBesides) {
+                error = QStringLiteral("cannot read standard input: no header of a picture in its first %1 bytes")
+                            .arg(kBesides);
+                return false;
+            }
+            return true;
+        }
+        sized = true;
+        const int weight = kr32app::header_weight(reader, size);
+        if (!kr32app::fits_budget(qint64(size.width()) * weight, size.height(), rules.budget)) {
+            error = over_budget(QStringLiteral("standard input's picture"), size.width(), size.height(), rules.budget,
+                                weight);
+            return false;
+        }
+        most = std::min(most, qint64(size.width()) * size.height() * weight * 4 + kBesides);
+        return true;
+    };
     try {
         char chunk[1 << 16];
         for (qint64 n; (n = in.read(chunk, sizeof chunk)) > 0;) {
@@ -86,25 +146,12 @@ bool read_standard_input(const ReadRules& rules, QByteArray& bytes, QString& err
                 error = QStringLiteral("standard input holds more than its picture can take (%1 bytes)").arg(most);
                 return false;
             }
+            if (bytes.capacity() < bytes.size() + n)
+                bytes.reserve(qsizetype(std::min(most, std::max<qint64>(2 * bytes.size(), bytes.size() + n))));
             bytes.append(chunk, n);
-            if (!headed && bytes.size() >= kHead) {
-                headed = true;
-                QBuffer head(&bytes);
-                head.open(QIODevice::ReadOnly);
-                QImageReader reader(&head);
-                const CodecsSilenced quiet;
-                if (!reader.canRead()) {
-                    error = QStringLiteral("standard input is not a picture kr32 can read");
-                    return false;
-                }
-                const QSize size = reader.size();
-                const int weight = kr32app::budget_weight(reader.imageFormat());
-                if (size.isValid() && !kr32app::fits_budget(qint64(size.width()) * weight, size.height(), rules.budget)) {
-                    error = over_budget(QStringLiteral("standard input's picture"), size.width(), size.height(),
-                                        rules.budget, weight);
-                    return false;
-                }
-                if (size.isValid()) most = std::min(most, qint64(size.width()) * size.height() * weight * 4 + kBesides);
+            if (!sized && bytes.size() >= next_look) {
+                if (!look_at_header()) return false;
+                next_look = 2 * bytes.size();
             }
         }
     } catch (const std::bad_alloc&) {
@@ -233,7 +280,8 @@ bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& lo
     if (!read) return false;
     loaded.size = picture.size();
     loaded.colour_space = picture.colorSpace();
-    for (const QString& key : picture.textKeys()) loaded.text.insert(key, picture.text(key));
+    for (const QString& key : picture.textKeys())
+        if (const QString value = picture.text(key); text_kept(key, value)) loaded.text.insert(key, value);
     loaded.deep = deeper_than_8_bits(picture);
     if (in_place) {
         loaded.surface = std::move(surface);
@@ -310,8 +358,9 @@ bool deeper_than_8_bits(const QImage& picture) {
     }
 }
 
-bool save_picture(const QImage& picture, const QString& path, QString& error, int quality, const QString& format_name,
+bool save_picture(const QImage& given, const QString& path, QString& error, int quality, const QString& format_name,
                   const QByteArray& exif) {
+    const QImage picture = with_kept_text(given);
     const QByteArray format =
         (format_name.isEmpty() ? QFileInfo(path).suffix() : format_name).toLower().toLatin1();
     // EXIF goes into a JPEG or a PNG, spliced into the encoded bytes.

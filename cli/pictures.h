@@ -35,7 +35,7 @@ bool load_picture(const QString& path, const ReadRules& rules, QImage& picture, 
 // What a picture carries beside its pixels, given back to its result.
 struct PictureMetadata {
     QColorSpace colour_space;      // the colour profile
-    QMap<QString, QString> text;  // text the format keeps (PNG text, a JPEG comment)
+    QMap<QString, QString> text;  // text the format keeps (PNG text, a JPEG comment), as text_kept says
     QByteArray exif;              // a JPEG's or PNG's EXIF block, as the pixels stand (see exif.h)
     void give_to(QImage& picture) const;
 };
@@ -58,6 +58,11 @@ bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& pi
 // weighed `weight` times.
 QString over_budget(const QString& what, qint64 w, qint64 h, qint64 budget, int weight = 1);
 
+// Whether a picture's text under `key` (a PNG text chunk, a JPEG comment
+// as Qt reads it) goes with its result: never what may hold the old
+// pixels (picture_text.h).
+bool text_kept(const QString& key, const QString& value);
+
 // Whether pictures can be written to a file of that name (by its suffix),
 // or in that format (a suffix alone).
 bool writable_format(const QString& path);
@@ -70,7 +75,8 @@ bool writable_suffix(const QString& suffix);
 // effort (100 none, 0 the most); -1 leaves the codec's, and PNG at 50.
 // `format` (a suffix such as "png"), where given, is written whatever the
 // name; "-" writes to standard output, in `format`. `exif`, where given,
-// goes into a JPEG or a PNG.
+// goes into a JPEG or a PNG. Of the picture's text, only what text_kept
+// takes is written.
 bool save_picture(const QImage& picture, const QString& path, QString& error, int quality = -1,
                   const QString& format = {}, const QByteArray& exif = {});
 

@@ -219,17 +219,44 @@ QByteArray jpeg_exif(const QByteArray& head) {
     return {};
 }
 
-// A PNG's chunks up to the image data: a 32-bit length, a 4-letter type,
-// the data and a CRC; the eXIf chunk holds the TIFF block alone.
-QByteArray png_exif(const QByteArray& head) {
-    for (qsizetype at = kPngSignature.size(); at + 8 <= head.size();) {
-        const qint64 length = big_endian_32(head, at);
-        const QByteArray type = head.mid(at + 4, 4);
-        if (type == "IDAT" || type == "IEND" || at + 12 + length > head.size()) return {};
-        if (type == "eXIf") return kExifHeader + head.mid(at + 8, length);
+// A PNG's chunks, wherever the eXIf chunk stands (before the pixels or,
+// as some writers put it, after them): a 32-bit length, a 4-letter type,
+// the data and a CRC; the eXIf chunk holds the TIFF block alone. Each
+// chunk's head is read and its data passed over, so the file is not read
+// whole. A device that cannot seek is looked at in its head alone.
+QByteArray png_exif(QIODevice* png) {
+    const qint64 start = png->pos();
+    if (png->isSequential()) {
+        const QByteArray head = png->peek(1 << 20);
+        for (qsizetype at = kPngSignature.size(); at + 8 <= head.size();) {
+            const qint64 length = big_endian_32(head, at);
+            const QByteArray type = head.mid(at + 4, 4);
+            if (type == "IEND" || at + 12 + length > head.size()) return {};
+            if (type == "eXIf") return kExifHeader + head.mid(at + 8, length);
+            at += 12 + length;
+        }
+        return {};
+    }
+    // An EXIF block larger than this is no camera's: a JPEG's holds 64 KiB.
+    constexpr qint64 kLongestExif = 16 << 20;
+    QByteArray found;
+    for (qint64 at = start + kPngSignature.size(); png->seek(at);) {
+        const QByteArray head = png->read(8);
+        if (head.size() < 8) break;
+        const qint64 length = big_endian_32(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IEND") break;
+        if (type == "eXIf") {
+            if (length <= kLongestExif) {
+                const QByteArray data = png->read(length);
+                if (data.size() == length) found = kExifHeader + data;
+            }
+            break;
+        }
         at += 12 + length;
     }
-    return {};
+    png->seek(start);
+    return found;
 }
 
 }  // namespace
@@ -237,7 +264,7 @@ QByteArray png_exif(const QByteArray& head) {
 Exif read_exif(QIODevice* picture) {
     const QByteArray head = picture->peek(1 << 20);
     const QByteArray block = head.startsWith("\xFF\xD8")         ? jpeg_exif(head)
-                             : head.startsWith(kPngSignature) ? png_exif(head)
+                             : head.startsWith(kPngSignature) ? png_exif(picture)
                                                               : QByteArray();
     return block.isEmpty() ? Exif{} : rebuilt(block);
 }

@@ -21,8 +21,9 @@ struct Exif {
     int orientation = 0;  // IFD0's orientation, 1..8; 0 when none or another value
 };
 
-// The EXIF of a JPEG (its APP1 "Exif" segment) or a PNG (its eXIf chunk),
-// read from the head of `picture` without moving it.
+// The EXIF of a JPEG (its APP1 "Exif" segment, in the head of the file)
+// or a PNG (its eXIf chunk, before or after the pixels), read from
+// `picture` without moving it.
 Exif read_exif(QIODevice* picture);
 
 // The block with its orientation set to 1, "as stored": for pixels turned

@@ -1,20 +1,19 @@
-// A file written whole or not at all, safely in shared folders.
+// A file written whole or not at all, safely in shared folders, through a
+// QFile: SafeOutput (safe_output.h) for Qt's writers.
 //
 // A regular file (or a new one) is written to a temporary file beside it,
 // which replaces it only when complete: a failed write leaves the old file
 // as it was. A FIFO or a character device (/dev/null, a terminal, a pipe
 // named as /dev/stdout) is written to as a stream, never replaced; a
-// folder, a block device or a socket is refused.
-//
-// A symbolic link is followed only where the kernel's protection of shared
-// folders would follow it: a link in a world-writable sticky folder (/tmp)
-// that belongs neither to this user nor to the folder's owner is refused.
-// The kernel cannot guard this itself, because the temporary file is
-// renamed over the link's target and no link is followed by open().
+// folder, a block device or a socket is refused. In a world-writable
+// sticky folder (/tmp), another user's links (as the file or as any folder
+// on its way), FIFOs and files are refused, as safe_output.h says.
 #pragma once
 
 #include <QFile>
 #include <QString>
+
+#include "safe_output.h"
 
 namespace kr32app {
 
@@ -36,13 +35,15 @@ public:
     void cancel();
 
 private:
-    QString path_;
-    QString target_;     // where the file lands, links followed
-    QString temporary_;  // beside it, until committed; empty for a stream
+    SafeOutput output_;
     QFile file_;
 };
 
 // The reason for the last failed system call, as the messages say it.
 QString system_reason(int error_number);
+
+// Makes the folder `path` and those missing above it, as safe_output.h's
+// make_folders does; false, with `reason` said, when it cannot.
+bool make_folders(const QString& path, QString& reason);
 
 }  // namespace kr32app

@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -25,7 +26,13 @@ inline bool fits_budget(qint64 width, qint64 height, qint64 budget) {
 // How many pixels of the budget one pixel of a picture counts for: the
 // budget is at four bytes a pixel, and a picture of 16 bits a channel
 // decodes at eight (twice), one of 32-bit floats at sixteen.
+// A format out of Qt's range counts as four bytes a pixel.
 int budget_weight(QImage::Format decoded);
+
+// The weight of the picture a reader's header describes (its `size`, as
+// the reader gave it): a codec that could not read the header gives no
+// format to trust, and the picture counts as four bytes a pixel.
+int header_weight(QImageReader& reader, QSize size);
 
 // Memory to decode into: given the size and pixel format the file decodes
 // to and the codec's name ("jpeg", "png", ...), an image over memory of the

@@ -6,16 +6,18 @@ with a note, each result written whole or not at all (an older file of that
 name is kept when writing fails), and every error naming its file. Each
 picture's random numbers start as on a new thread, as kr32 runs each
 effect on one, unless a seed is given: the files are the same however many
-workers write them. Pillow reads and writes the pictures."""
+workers write them. Pillow reads and encodes the pictures; each file is
+written by kr32's own writer, safely in shared folders."""
 
 from __future__ import annotations
 
 import dataclasses
+import io
 import os
-import tempfile
 import threading
 
 import korel32
+from korel32 import _native
 
 _ORIENTATION = 0x0112
 _EXIF_IFD, _GPS_IFD, _INTEROP_IFD = 0x8769, 0x8825, 0xA005
@@ -49,7 +51,9 @@ def check(effect: str, files, out_dir, seed, quality: int, options: dict, in_pla
     quality = korel32._whole(quality, "quality")
     if not -1 <= quality <= 100:
         raise ValueError(f"quality must be in 0..100 (or -1, the format's own), not {quality}")
-    files = [os.fspath(f) for f in files]
+    if isinstance(files, (str, bytes, os.PathLike)):
+        files = [files]  # a lone path, not the characters of its name
+    files = [os.fsdecode(f) for f in files]
     names = [os.path.basename(f) for f in files]
     twice = sorted({n for n in names if names.count(n) > 1})
     if twice:
@@ -62,6 +66,15 @@ def check(effect: str, files, out_dir, seed, quality: int, options: dict, in_pla
             if os.path.realpath(target) in read:
                 raise ValueError(f'"{target}" would be written over a picture read (in_place=True allows it)')
     return effect_info.export, files, targets, seed, quality
+
+
+_CUT = "it is damaged: it ends before its picture data does (read_damaged=True reads what it holds)"
+
+
+def _cut_short(error: Exception) -> bool:
+    """Whether Pillow's error says the file ends too soon, in any of its
+    words for it ("image file is truncated", "Truncated File Read", ...)."""
+    return isinstance(error, OSError) and "truncated" in str(error).lower()
 
 
 # Pillow reads what a damaged file holds only while its module-wide switch
@@ -78,11 +91,10 @@ def _load(image, source: str, read_damaged: bool):
         image.load()
         return None
     except OSError as error:
-        if "truncated" not in str(error):
+        if not _cut_short(error):
             raise
         if not read_damaged:
-            raise ValueError("it is damaged: it ends before its picture data does "
-                             "(read_damaged=True reads what it holds)") from None
+            raise ValueError(_CUT) from None
     with _damaged_reads:
         ImageFile.LOAD_TRUNCATED_IMAGES = True
         try:
@@ -109,24 +121,14 @@ def _exif_kept(image):
 
 
 def _save_whole(result, target: str, **params):
-    """Writes the picture to a new file beside the target and puts it in
-    the target's place only once it is whole."""
-    folder, name = os.path.split(target)
-    handle, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".part", dir=folder)
-    try:
-        with os.fdopen(handle, "wb") as f:
-            result.save(f, format=_format_of(target), **params)
-        os.chmod(temporary, 0o666 & ~_umask())
-        os.replace(temporary, target)
-    except BaseException:
-        os.unlink(temporary)
-        raise
-
-
-def _umask() -> int:
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask
+    """Encodes the picture and writes it as kr32 writes its results
+    (korel32._native.write_file): to a new file beside the target, put in
+    its place only once whole; in a shared folder (/tmp) never through
+    another user's link, FIFO or file; the permissions of a file replaced
+    passed on without its set-ID, sticky or world-write bits."""
+    encoded = io.BytesIO()
+    result.save(encoded, format=_format_of(target), **params)
+    _native.write_file(target, encoded.getbuffer().tobytes())
 
 
 def _format_of(target: str) -> str:
@@ -175,11 +177,13 @@ def apply_file(source: str, target: str, effect: str, seed, options: dict, read_
             params["icc_profile"] = profile
         if quality >= 0 and format_name in ("JPEG", "WEBP"):
             params["quality"] = quality
-        os.makedirs(os.path.dirname(target), exist_ok=True)
+        _native.make_folders(os.path.dirname(target))  # each link on the way followed as kr32 follows it
         _save_whole(result, target, **params)
         return FileResult(source, target, True, None, tuple(notes))
     except Exception as error:  # noqa: BLE001 - every failure becomes this file's result
         where = source if stage != "write" else target
+        if stage == "read" and _cut_short(error):  # cut in its header: nothing to read
+            error = _CUT
         return FileResult(source, target, False, f'cannot {stage} "{where}": {error}', tuple(notes))
 
 

@@ -15,6 +15,7 @@
 #include "korel32_control.h"
 #include "option_specs.h"
 #include "picture_call.h"
+#include "safe_output.h"
 #include "system_colours.h"
 
 namespace py = pybind11;
@@ -151,6 +152,36 @@ py::list run(const std::string& name, const py::array& picture, const std::strin
     return list;
 }
 
+// The batches' files written as kr32 writes its own (safe_output.h): whole
+// or not at all, and in a shared folder never through another user's link,
+// FIFO or file. Each raises OSError with the reason, which korel32.files
+// puts after the file's name.
+void add_file_writer(py::module_& m) {
+    m.def("write_file", [](const std::string& path, const py::bytes& data) {
+        char* bytes = nullptr;
+        Py_ssize_t count = 0;
+        if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &count) != 0) throw py::error_already_set();
+        std::string reason;
+        bool written;
+        {
+            py::gil_scoped_release free;  // `data` is held, and bytes do not change
+            kr32app::SafeOutput out(path);
+            written = out.open(reason) && out.write_all(bytes, size_t(count), reason) && out.commit(reason);
+        }
+        if (!written) {
+            PyErr_SetString(PyExc_OSError, reason.c_str());
+            throw py::error_already_set();
+        }
+    }, "Writes the bytes to the file at the path, whole or not at all, as kr32 writes its results");
+    m.def("make_folders", [](const std::string& path) {
+        std::string reason;
+        if (!kr32app::make_folders(path, reason)) {
+            PyErr_SetString(PyExc_OSError, reason.c_str());
+            throw py::error_already_set();
+        }
+    }, "Makes the folder and those missing above it, as kr32 makes its output folders");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, m) {
@@ -183,4 +214,5 @@ PYBIND11_MODULE(_native, m) {
     m.attr("max_surface_bytes") = KR32_MAX_BITMAP_BYTES;
     m.def("release_memory", &kr32py::release_kept_memory, "Frees the memory kept for pictures between calls");
     m.def("cores", []() { return Korel32Cores(); }, "The cores this process may use");
+    add_file_writer(m);
 }

@@ -144,3 +144,109 @@ def test_a_picture_is_written_over_itself_only_when_asked(tmp_path):
     before = source.read_bytes()
     result = korel32.apply_files("invert", [source], tmp_path / "in", in_place=True)[0]
     assert result.written and result.target == str(source) and source.read_bytes() != before
+
+
+def test_a_lone_path_is_one_picture_and_a_cut_file_gets_kr32s_words(tmp_path):
+    source = pictures(tmp_path / "in", 1)[0]
+    for given in (str(source), source):
+        result = korel32.apply_files("invert", given, tmp_path / "out")
+        assert [r.source for r in result] == [str(source)] and result[0].written
+    whole = tmp_path / "in" / "whole.jpg"
+    Image.fromarray(noise(60, 80)).save(whole)
+    for kept in (60, 1500):  # in the header (Pillow: "Truncated File Read"), in the pixels
+        cut = tmp_path / "in" / f"cut{kept}.jpg"
+        cut.write_bytes(whole.read_bytes()[:kept])
+        result = korel32.apply_files("invert", [cut], tmp_path / "out")[0]
+        assert not result.written
+        assert result.error == (f'cannot read "{cut}": it is damaged: it ends before its picture data does '
+                                "(read_damaged=True reads what it holds)")
+
+
+def test_outputs_are_streams_where_kr32_streams_them(tmp_path):
+    # A FIFO and a link to /dev/null of this user's own are written to as
+    # they are, never replaced by a file.
+    import threading
+
+    source = pictures(tmp_path / "in", 1)[0]
+    out = tmp_path / "out"
+    out.mkdir()
+    fifo = out / source.name
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+    reader.start()
+    result = korel32.apply_files("invert", [source], out)[0]
+    reader.join(30)
+    assert result.written and os.path.stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    with Image.open(source) as picture, Image.open(__import__("io").BytesIO(got[0])) as written:
+        np.testing.assert_array_equal(np.asarray(written), 255 - np.asarray(picture))
+    os.unlink(fifo)
+    os.symlink("/dev/null", fifo)
+    result = korel32.apply_files("invert", [source], out)[0]
+    assert result.written and os.readlink(fifo) == "/dev/null"
+    assert os.path.stat.S_ISCHR(os.stat("/dev/null").st_mode)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="planting files of another user (uid 65534) needs root")
+def test_another_users_links_fifos_and_files_in_a_shared_folder_are_refused(tmp_path):
+    other, folder_owner = 65534, 65533
+    source = pictures(tmp_path / "in", 1)[0]
+    name = source.name
+    shared, victim = tmp_path / "shared", tmp_path / "victim"
+
+    def link(at, to, uid):
+        os.symlink(to, at)
+        os.lchown(at, uid, uid)
+
+    def planted_file(at, uid, mode):
+        at.write_bytes(b"planted")
+        os.chown(at, uid, uid)
+        os.chmod(at, mode)
+
+    def fifo(at, uid):
+        os.mkfifo(at, 0o666)
+        os.chown(at, uid, uid)
+
+    refused_file = "it is a file of another user's in a shared folder, which is not written over"
+    cases = [
+        # what, out_dir, plant, the reason refused (None: written, with that mode)
+        ("another user's link as out_dir", shared / "evil", lambda: link(shared / "evil", victim, other),
+         f'its folder "{shared / "evil"}" is a link of another user\'s in a shared folder, which is not followed'),
+        ("another user's link above out_dir", shared / "evil" / "deeper",
+         lambda: ((victim / "deeper").mkdir(), link(shared / "evil", victim, other)),
+         f'its folder "{shared / "evil"}" is a link of another user\'s in a shared folder, which is not followed'),
+        ("another user's link as the file", shared, lambda: link(shared / name, victim / name, other),
+         "it is a link of another user's in a shared folder, which is not followed"),
+        ("another user's FIFO", shared, lambda: fifo(shared / name, other),
+         "it is a FIFO of another user's in a shared folder, which is not written to"),
+        ("another user's set-ID, world-writable file", shared, lambda: planted_file(shared / name, other, 0o6777),
+         refused_file),
+        ("the folder owner's link as out_dir", shared / "owners", lambda: link(shared / "owners", victim, folder_owner),
+         0o600),
+        ("my own set-ID, world-writable file", shared, lambda: planted_file(shared / name, 0, 0o6777), 0o775),
+        ("another user's set-ID file in my own folder", victim, lambda: planted_file(victim / name, other, 0o6777),
+         0o775),
+    ]
+    import shutil
+
+    for what, out_dir, plant, outcome in cases:
+        for folder in (shared, victim):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir()
+        os.chown(shared, folder_owner, folder_owner)
+        os.chmod(shared, 0o1777)
+        (victim / name).write_bytes(b"the victim's own file")
+        os.chmod(victim / name, 0o600)
+        plant()
+        result = korel32.apply_files("invert", [source], out_dir)[0]
+        target = out_dir / name
+        if isinstance(outcome, str):
+            assert not result.written, what
+            assert result.error == f'cannot write "{target}": {outcome}', what
+            if not os.path.islink(shared / name):
+                assert (victim / name).read_bytes() == b"the victim's own file", what
+        else:
+            assert result.written, (what, result.error)
+            status = os.stat(target)
+            assert (status.st_mode & 0o7777, status.st_uid) == (outcome, 0), what
+        assert sorted(os.listdir(victim)) == sorted({name} | ({"deeper"} if "above" in what else set())), what

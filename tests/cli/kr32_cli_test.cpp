@@ -15,12 +15,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -394,16 +396,22 @@ TEST_F(Kr32, APictureIsTurnedByItsOwnOrientationAndWrittenAsItStands) {
         {"an orientation only in the thumbnail's IFD", 0, 6, source},
         {"half round, the thumbnail a quarter", 3, 6, source.mirrored(true, true)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QByteArray png = encoded(source, "png");
-        png.insert(png.indexOf("IDAT") - 4, png_chunk("eXIf", exif(c.main, c.thumbnail)));
-        ASSERT_TRUE(write_bytes(path("in.png"), png));
-        const Result r = kr32({"apply", "contrast", "--num", "100", path("in.png"), "-o", path("out.png")});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(read(path("out.png")), c.shown.convertToFormat(QImage::Format_RGB32));
-        EXPECT_EQ(orientation_in(bytes(path("out.png"))), c.main ? 1 : 0) << "as the written pixels stand";
-    }
+    // The eXIf chunk before the pixels, or after them (before IEND), as
+    // some writers put it.
+    for (const bool after_pixels : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (after_pixels ? ", after the pixels" : ", before the pixels"));
+            QByteArray png = encoded(source, "png");
+            png.insert(after_pixels ? png.indexOf("IEND") - 4 : png.indexOf("IDAT") - 4,
+                       png_chunk("eXIf", exif(c.main, c.thumbnail)));
+            ASSERT_TRUE(write_bytes(path("in.png"), png));
+            const Result r = kr32({"apply", "contrast", "--num", "100", path("in.png"), "-o", path("out.png")});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(read(path("out.png")), c.shown.convertToFormat(QImage::Format_RGB32));
+            EXPECT_EQ(orientation_in(bytes(path("out.png"))), c.main ? 1 : 0) << "as the written pixels stand";
+            const QByteArray written = bytes(path("out.png"));
+            EXPECT_LT(written.indexOf("eXIf"), written.indexOf("IDAT")) << "written before the pixels";
+        }
     // A JPEG whose first APP1 segment is XMP, the EXIF after it.
     const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>");
     ASSERT_TRUE(write_bytes(path("xmp.jpg"),
@@ -595,6 +603,89 @@ TEST_F(Kr32, DamagedPicturesAreRefusedUnlessAskedAndWholeOnesAreNot) {
     EXPECT_TRUE(r.err.contains("is damaged")) << r.err.toStdString();
 }
 
+TEST_F(Kr32, DamageSeenOnlyWhileDecodingIsRefusedUnlessAsked) {
+    // Whole in structure (every segment, the end marker last), but a scan
+    // stops half way: libjpeg says so while it decodes, and the missing
+    // part would be grey.
+    const QImage source = random_picture(64, 48, 12);
+    const QByteArray baseline = encoded(source, "jpeg"), progressive = encoded(source, "jpeg", true);
+    const QByteArray end("\xFF\xD9", 2);
+    auto stopped = [&](const QByteArray& jpeg, qsizetype scan, qsizetype next) { return jpeg.left(scan + (next - scan) / 2) + end; };
+    const qsizetype first = progressive.indexOf("\xFF\xDA"), second = progressive.indexOf("\xFF\xDA", first + 2);
+    ASSERT_GT(second, first);
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"its scan stopped half way", stopped(baseline, baseline.indexOf("\xFF\xDA"), baseline.size() - 2)},
+        {"a progressive picture's first scan stopped", stopped(progressive, first, second)},
+        {"a progressive picture's last scan stopped",
+         stopped(progressive, progressive.lastIndexOf("\xFF\xDA"), progressive.size() - 2)},
+    };
+    const QString cut = path("stopped.jpg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_bytes(cut, c.file));
+        Result r = kr32({"apply", "invert", cut, "-o", path("out.png")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(),
+                  ("kr32: \"" + cut + "\" is damaged: it ends before its picture data does (--read-damaged reads what it holds)\n")
+                      .toStdString());
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+        r = kr32_fed({"apply", "invert", "-", "-o", path("out.png")}, c.file);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(), "kr32: standard input's picture is damaged: it ends before its picture data does "
+                                       "(--read-damaged reads what it holds)\n");
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+        r = kr32({"apply", "invert", "--read-damaged", cut, "-o", path("out.png")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(),
+                  ("kr32: note: \"" + cut + "\" is damaged: it ends before its picture data does; what it holds was read\n")
+                      .toStdString());
+        EXPECT_EQ(QImage(path("out.png")).size(), source.size());
+        QFile::remove(path("out.png"));
+    }
+}
+
+TEST_F(Kr32, ACutJpegInABatchIsRefusedAndEveryGoodPictureWritten) {
+    // Qt's JPEG codec answers a header it could not read with a pixel format
+    // its memory happened to hold: taken for one, it crashed kr32 in most runs.
+    const QByteArray whole = encoded(random_picture(64, 48, 11), "jpeg");
+    const qsizetype sof = whole.indexOf("\xFF\xC0"), dht = whole.indexOf("\xFF\xC4"), sos = whole.indexOf("\xFF\xDA");
+    ASSERT_GT(sof, 0);
+    ASSERT_GT(dht, 0);
+    ASSERT_GT(sos, 0);
+    const struct {
+        const char* where;
+        qsizetype kept;
+    } cuts[] = {
+        {"after its start marker", 2},          {"in its JFIF header", 10},
+        {"in its frame header", sof + 5},       {"in a Huffman table", dht + 12},
+        {"in its scan's header", sos + 6},      {"half way through its scan", sos + (whole.size() - sos) / 2},
+    };
+    QStringList good;
+    for (const char* name : {"a.png", "b.jpg", "c.bmp", "d.png"}) good << picture(name, 40, 30, unsigned(good.size()) + 2);
+    const QString cut = path("cut.jpg");
+    for (const auto& c : cuts) {
+        ASSERT_TRUE(write_bytes(cut, whole.left(c.kept)));
+        for (int run = 0; run < 4; ++run) {  // the crash came in most runs, not in all
+            SCOPED_TRACE(QStringLiteral("cut %1 (%2 bytes), run %3").arg(c.where).arg(c.kept).arg(run).toStdString());
+            QDir(path("out")).removeRecursively();
+            const Result r = kr32({"apply", "invert", "-j", "2", good[0], good[1], cut, good[2], good[3], "--format", "png",
+                                   "-o", path("out")});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.toStdString(),
+                      ("kr32: \"" + cut + "\" is damaged: it ends before its picture data does (--read-damaged reads what it holds)\n")
+                          .toStdString());
+            for (const QString& in : good)
+                EXPECT_EQ(read(QDir(path("out")).filePath(QFileInfo(in).completeBaseName() + ".png")),
+                          direct(read(in), [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); }))
+                    << in.toStdString();
+            EXPECT_FALSE(QFile::exists(path("out/cut.png")));
+        }
+    }
+}
+
 TEST_F(Kr32, StandardInputIsBoundedByTheBudgetBeforeItIsHeld) {
     // A PNG whose header says 20000 x 20000, then far more than its head
     // (as a stream that never ends would be).
@@ -616,6 +707,8 @@ TEST_F(Kr32, StandardInputIsBoundedByTheBudgetBeforeItIsHeld) {
          "kr32: standard input's picture is 20000 x 20000 pixels, more than kr32 takes (268435456 pixels; "
          "--max-pixels N allows more)\n"},
         {"no picture at all", QByteArray(2 << 20, 'x'), "kr32: standard input is not a picture kr32 can read\n"},
+        {"a header that cannot be read, then far more", png_chunk("IHDR", QByteArray(13, '\x01')).prepend("\x89PNG\r\n\x1A\n") + QByteArray(40 << 20, '\0'),
+         "kr32: cannot read standard input: no header of a picture in its first 16777216 bytes\n"},
         {"more than its picture can take", small,
          "kr32: standard input holds more than its picture can take (16777616 bytes)\n"},
     };
@@ -871,6 +964,149 @@ TEST_F(Kr32, ARectangleLimitsTheEffectsThatTakeOne) {
     r = kr32({"apply", "zoom", "--rect", "0,0,3,3", in, "-o", path("o.png")});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err.toStdString(), "kr32: KR2Zoom works on the whole picture and takes no --rect\n");
+}
+
+TEST_F(Kr32, NumbersPastTheirRangeAreRefusedNotWrapped) {
+    // Each number is weighed in 64 bits: a corner and a side that pass 2^31
+    // together lie outside the picture, whatever a 32-bit sum would say.
+    const QString in = picture("in.png");
+    const std::string rect_form = "kr32: --rect needs X,Y,WIDTH,HEIGHT: a corner at 0 or more, sides of 1 or more\n";
+    const std::string pixels = "kr32: --max-pixels needs a number of pixels, 1 to 17179344900\n";
+    struct Case {
+        QStringList args;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"blur", "--rect", "2147483647,0,1,1"}, 1, "kr32: --rect 2147483647,0,1,1 does not lie inside the picture of 37 x 23\n"},
+        {{"blur", "--rect", "0,2147483647,1,1"}, 1, "kr32: --rect 0,2147483647,1,1 does not lie inside the picture of 37 x 23\n"},
+        {{"blur", "--rect", "1,1,2147483647,2147483647"}, 1,
+         "kr32: --rect 1,1,2147483647,2147483647 does not lie inside the picture of 37 x 23\n"},
+        {{"blur", "--rect", "2147483648,0,1,1"}, 2, rect_form},
+        {{"blur", "--rect", "0,0,99999999999,1"}, 2, rect_form},
+        {{"blur", "--rect", "0,0,-4294967295,1"}, 2, rect_form},
+        {{"invert", "--max-pixels", "9223372036854775807"}, 2, pixels},
+        {{"invert", "--max-pixels", "9223372036854775808"}, 2, pixels},
+        {{"invert", "--max-pixels", "17179344901"}, 2, pixels},
+        {{"invert", "--seed", "4294967296"}, 2, "kr32: --seed needs a number from 0 to 4294967295\n"},
+        {{"invert", "--seed", "-1"}, 2, "kr32: --seed needs a number from 0 to 4294967295\n"},
+        {{"invert", "--quality", "4294967346"}, 2, "kr32: --quality needs a number from 0 to 100\n"},
+        {{"invert", "--jobs", "4294967297"}, 2, "kr32: --jobs needs a number of pictures at once, 1 to 256\n"},
+        {{"wipe", "--max-frames", "4294967297"}, 2, "kr32: --max-frames needs a number of frames, 1 to 65536\n"},
+        {{"blur", "--num", "4294967297"}, 2, "kr32: --Num takes a whole number, not \"4294967297\"\n"},
+        {{"blend", "--with", in, "--ptx", "4294967296"}, 2, "kr32: --PtX takes a whole number, not \"4294967296\"\n"},
+        {{"blend", "--with", in, "--ptx", "2147483647"}, 1, "kr32: --PtX 2147483647 lies outside the picture (0..36)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply"} + c.args + QStringList{in, "-o", path("o.png")});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.toStdString(), c.message);
+        EXPECT_FALSE(QFile::exists(path("o.png")));
+    }
+    const Result r = kr32({"gallery", in, "-o", path("g"), "--max-pixels", "9223372036854775807"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.toStdString(), pixels);
+}
+
+TEST_F(Kr32, NamesThatWouldMeetAreRefusedBeforeAnythingIsWritten) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a") && QDir(dir.path()).mkdir("b"));
+    const QString a = picture("a/x.png"), b = picture("b/x.jpg"), c = picture("a/c.png");
+    // A picture of the batch named as a frame of another: written over before it is read.
+    const QString frame_named = picture("a/c-0001.png");
+    const QByteArray frame_bytes = bytes(frame_named);
+    struct Case {
+        QStringList args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{a, c, "-o", path("out.png")},
+         "kr32: 2 pictures need a folder, and \"" + path("out.png").toStdString() +
+             "\" names a picture file (\"" + path("out.png").toStdString() + "/\" makes a folder of that name)\n"},
+        {{"--frames", path("a"), c, frame_named, "-o", path("out")},
+         "kr32: a frame of \"" + c.toStdString() + "\" would be written over \"" + frame_named.toStdString() +
+             "\", which the batch reads\n"},
+        {{"--frames", path("f"), a, b, "-o", path("out")},
+         "kr32: the frames of \"" + a.toStdString() + "\" and \"" + b.toStdString() + "\" would have the same names in \"" +
+             path("f").toStdString() + "\"\n"},
+        {{"--frames", path("a"), c, "-o", path("a/c-0002.png")},
+         "kr32: a frame of \"" + c.toStdString() + "\" would be written over \"" + path("a/c-0002.png").toStdString() +
+             "\", which the batch writes\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const Result r = kr32(QStringList{"apply", "wipe", "--num", "2"} + k.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.toStdString(), k.message);
+        EXPECT_FALSE(QFileInfo::exists(path("out.png")));
+        EXPECT_FALSE(QFileInfo::exists(path("out")));
+        EXPECT_EQ(bytes(frame_named), frame_bytes);
+        EXPECT_EQ(QDir(path("a")).entryList(QDir::Files).size(), 3) << "no frame written";
+    }
+    // A folder asked for by its slash is made, whatever its name.
+    const Result r = kr32({"apply", "invert", a, c, "-o", path("out.png/")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("out.png/x.png")).isFile());
+}
+
+TEST_F(Kr32, TextThatMayHoldTheOldPixelsIsLeftOut) {
+    const QString encoded_run = QByteArray(600, 'A').toBase64();  // as a picture in base64 would be
+    QImage source = random_picture(20, 12, 3);
+    const QList<std::pair<QString, QString>> kept{{"Title", "kept as written"}, {"Author", "Ann Example, 2026-01-02"}};
+    const QList<std::pair<QString, QString>> left_out{
+        {"XML:com.adobe.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><xmpGImg:image>AAAA</xmpGImg:image></x:xmpmeta>"},
+        {"Raw profile type exif", "\nexif\n      20\n45786966000049492a00080000000000000000000000\n"},
+        {"Comment", "a picture: " + encoded_run},
+    };
+    for (const auto& [k, v] : kept + left_out) source.setText(k, v);
+    ASSERT_TRUE(source.save(path("in.png")));
+    for (const auto& [k, v] : left_out) ASSERT_EQ(QImage(path("in.png")).text(k), v) << "the fixture carries it";
+    for (const char* out : {"out.png", "out.jpg", "out.tif"}) {
+        SCOPED_TRACE(out);
+        const Result r = kr32({"apply", "invert", path("in.png"), "-o", path(out)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QByteArray written = bytes(path(out));
+        for (const auto& [k, v] : left_out) {
+            EXPECT_FALSE(written.contains(k.toUtf8())) << k.toStdString();
+            EXPECT_FALSE(written.contains(v.right(40).toUtf8())) << k.toStdString();
+        }
+        if (QByteArray(out).endsWith("png"))
+            for (const auto& [k, v] : kept) EXPECT_EQ(QImage(path(out)).text(k), v);
+        else if (QByteArray(out).endsWith("jpg"))
+            EXPECT_TRUE(written.contains("kept as written")) << "a JPEG comment";
+    }
+    // The gallery's pictures, its thumbnails and its page alike.
+    const Result g = kr32({"gallery", path("in.png"), "-o", path("gallery"), "-q"});
+    ASSERT_EQ(g.code, 0) << g.err.toStdString();
+    for (const QString& name : {QStringLiteral("original.jpg"), QStringLiteral("thumbs/original.jpg")})
+        EXPECT_FALSE(bytes(path("gallery/" + name)).contains("xmpmeta")) << name.toStdString();
+    const QString page = QString::fromUtf8(bytes(path("gallery/index.html")));
+    EXPECT_TRUE(page.contains("<title>Korel32 effects on in.png</title>"));
+    EXPECT_FALSE(page.contains(dir.path())) << "no folder of the user's on the page";
+}
+
+TEST_F(Kr32, AnInterruptedRunLeavesNoTemporaryFile) {
+    // Ended by each signal at a spread of moments, some while the result is
+    // written: only a whole result, or none, is left.
+    const QString in = picture("in.png", 2400, 1800, 5);
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const int ms : {20, 60, 120, 200, 300, 450, 700}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal_number << " after " << ms << " ms");
+            ASSERT_TRUE(QDir(path("out")).removeRecursively() && QDir(dir.path()).mkdir("out"));
+            QProcess p;
+            p.start(QStringLiteral(KR32_BINARY), {"apply", "invert", "--quality", "100", in, "-o", path("out/r.png")});
+            ASSERT_TRUE(p.waitForStarted());
+            QThread::msleep(ms);
+            ::kill(pid_t(p.processId()), signal_number);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            const QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            EXPECT_LE(left.size(), 1) << left.join(' ').toStdString();
+            if (left.size() == 1) {
+                EXPECT_EQ(left.front(), "r.png");
+                EXPECT_EQ(QImage(path("out/r.png")).size(), QSize(2400, 1800)) << "whole";
+            }
+        }
+    }
 }
 
 TEST_F(Kr32, AnyNumberOfThreadsGivesTheSamePictures) {
@@ -1135,6 +1371,90 @@ TEST_F(Kr32, OutputsFollowLinksOnlyAsTheKernelWouldAndSpecialFilesAreNeverReplac
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         ASSERT_EQ(::lstat(QFile::encodeName(path("null")).constData(), &s), 0);
         EXPECT_TRUE(S_ISCHR(s.st_mode));
+    }
+}
+
+TEST_F(Kr32, AnotherUsersLinksFifosAndFilesInASharedFolderAreRefused) {
+    // Planted by a second user in a world-writable sticky folder (as /tmp
+    // is): only root can make files of another user.
+    if (::geteuid() != 0) GTEST_SKIP() << "planting files of another user (uid 65534) needs root";
+    constexpr uid_t kOther = 65534, kFolderOwner = 65533;
+    const QString in = picture("in.png");
+    auto native = [&](const QString& name) { return QFile::encodeName(path(name)); };
+    auto owned = [&](const QString& name, uid_t uid, mode_t mode) {
+        return ::lchown(native(name).constData(), uid, uid) == 0 && (mode == 0 || ::chmod(native(name).constData(), mode) == 0);
+    };
+    struct Case {
+        const char* what;
+        const char* output;
+        std::function<bool()> plant;
+        std::string reason;  // why it is refused; empty: written, with `mode`
+        mode_t mode = 0;
+    };
+    const std::string file_refused = "it is a file of another user's in a shared folder, which is not written over";
+    const Case cases[] = {
+        {"another user's link as a folder of the output", "shared/evil/out.png",
+         [&] { return QFile::link(path("victim"), path("shared/evil")) && owned("shared/evil", kOther, 0); },
+         "its folder \"" + path("shared/evil").toStdString() +
+             "\" is a link of another user's in a shared folder, which is not followed"},
+        {"another user's link as a folder further up", "shared/evil/deeper/out.png",
+         [&] {
+             return QDir(path("victim")).mkdir("deeper") && QFile::link(path("victim"), path("shared/evil")) &&
+                    owned("shared/evil", kOther, 0);
+         },
+         "its folder \"" + path("shared/evil").toStdString() +
+             "\" is a link of another user's in a shared folder, which is not followed"},
+        {"another user's link as the output", "shared/out.png",
+         [&] { return QFile::link(path("victim/out.png"), path("shared/out.png")) && owned("shared/out.png", kOther, 0); },
+         "it is a link of another user's in a shared folder, which is not followed"},
+        {"another user's FIFO", "shared/out.png",
+         [&] { return ::mkfifo(native("shared/out.png").constData(), 0666) == 0 && owned("shared/out.png", kOther, 0666); },
+         "it is a FIFO of another user's in a shared folder, which is not written to"},
+        {"another user's file", "shared/out.png",
+         [&] { return write_bytes(path("shared/out.png"), "planted") && owned("shared/out.png", kOther, 0666); },
+         file_refused},
+        {"another user's set-ID, world-writable file", "shared/out.png",
+         [&] { return write_bytes(path("shared/out.png"), "planted") && owned("shared/out.png", kOther, 06777); },
+         file_refused},
+        // Followed, or written over, as the kernel's rule allows.
+        {"the folder owner's link as a folder", "shared/owners/out.png",
+         [&] { return QFile::link(path("victim"), path("shared/owners")) && owned("shared/owners", kFolderOwner, 0); }, "",
+         0600},  // the victim's own file's
+        {"my own set-ID, world-writable file in the shared folder", "shared/out.png",
+         [&] { return write_bytes(path("shared/out.png"), "mine") && owned("shared/out.png", 0, 06777); }, "", 0775},
+        {"another user's set-ID, world-writable file in my own folder", "victim/out.png",
+         [&] { return owned("victim/out.png", kOther, 06777); }, "", 0775},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("shared")).removeRecursively();
+        QDir(path("victim")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("victim"));
+        ASSERT_TRUE(owned("shared", kFolderOwner, 01777));
+        ASSERT_TRUE(write_bytes(path("victim/out.png"), "the victim's own file"));
+        ASSERT_EQ(::chmod(native("victim/out.png").constData(), 0600), 0);
+        ASSERT_TRUE(c.plant());
+        QProcess p;  // a FIFO would hold kr32 for ever: a time limit
+        p.start(QStringLiteral(KR32_BINARY), {"apply", "invert", in, "-o", path(c.output)});
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) p.kill(), p.waitForFinished();
+        ASSERT_TRUE(ended) << "kr32 waited";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QStringList shared = QDir(path("shared")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (c.reason.empty()) {
+            EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+            struct stat s;
+            ASSERT_EQ(::stat(QFile::encodeName(path(c.output)).constData(), &s), 0);
+            EXPECT_EQ(s.st_mode & 07777, c.mode) << "no set-ID, sticky or world-write bit passed on";
+            EXPECT_EQ(s.st_uid, 0u);
+            EXPECT_EQ(read(path(c.output)), direct(read(in), [](HDC d, int w, int h) { KR2Invert(d, 0, 0, d, w, h); }));
+        } else {
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(err.toStdString(), "kr32: cannot write \"" + path(c.output).toStdString() + "\": " + c.reason + "\n");
+            EXPECT_EQ(bytes(path("victim/out.png")), QByteArray("the victim's own file"));
+            for (const QString& name : shared) EXPECT_EQ(name, "out.png") << "only what was planted";
+        }
+        EXPECT_EQ(QDir(path("victim")).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
     }
 }
 
