@@ -68,7 +68,16 @@ def check(effect: str, files, out_dir, seed, quality: int, options: dict, in_pla
     return effect_info.export, files, targets, seed, quality
 
 
-_CUT = "it is damaged: it ends before its picture data does (read_damaged=True reads what it holds)"
+# kr32's words for a file cut short.
+_ENDS_SHORT = "ends before its picture data does"
+
+
+class _Damaged(ValueError):
+    """A damaged picture refused, in kr32's sentence with the batch's way to
+    read what it holds."""
+
+    def __init__(self, source: str, damage: str):
+        super().__init__(f'"{source}" is damaged: it {damage} (read_damaged=True reads what it holds)')
 
 
 def _cut_short(error: Exception) -> bool:
@@ -83,25 +92,34 @@ _damaged_reads = threading.Lock()
 
 
 def _load(image, source: str, read_damaged: bool):
-    """Loads the picture; a damaged one raises a ValueError naming the file,
-    or is read for what it holds: then the note says so."""
+    """Loads the picture, judged first as kr32 judges its own (a file cut
+    short, a JPEG whose scan stops early, ...; _native.damage_of), then by
+    Pillow for the formats kr32 does not check. A damaged one raises a
+    _Damaged, or is read for what it holds: then the note says so. Called
+    once the picture is opened, its size within Pillow's bounds: a JPEG
+    whole in structure is decoded for the check."""
     from PIL import ImageFile
 
-    try:
-        image.load()
-        return None
-    except OSError as error:
-        if not _cut_short(error):
-            raise
-        if not read_damaged:
-            raise ValueError(_CUT) from None
+    damage = _native.damage_of(source)
+    if damage and not read_damaged:
+        raise _Damaged(source, damage)
+    if not damage:
+        try:
+            image.load()
+            return None
+        except OSError as error:
+            if not _cut_short(error):
+                raise
+            if not read_damaged:
+                raise _Damaged(source, _ENDS_SHORT) from None
+            damage = _ENDS_SHORT
     with _damaged_reads:
         ImageFile.LOAD_TRUNCATED_IMAGES = True
         try:
             image.load()
         finally:
             ImageFile.LOAD_TRUNCATED_IMAGES = False
-    return f'"{source}" is damaged: it ends before its picture data does; what it holds was read'
+    return f'"{source}" is damaged: it {damage}; what it holds was read'
 
 
 def _exif_kept(image):
@@ -183,8 +201,9 @@ def apply_file(source: str, target: str, effect: str, seed, options: dict, read_
     except Exception as error:  # noqa: BLE001 - every failure becomes this file's result
         where = source if stage != "write" else target
         if stage == "read" and _cut_short(error):  # cut in its header: nothing to read
-            error = _CUT
-        return FileResult(source, target, False, f'cannot {stage} "{where}": {error}', tuple(notes))
+            error = _Damaged(source, _ENDS_SHORT)
+        said = str(error) if isinstance(error, _Damaged) else f'cannot {stage} "{where}": {error}'
+        return FileResult(source, target, False, said, tuple(notes))
 
 
 def apply_files(effect: str, files, out_dir, *, seed: int | None = None, read_damaged: bool = False,

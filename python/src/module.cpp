@@ -5,8 +5,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +22,7 @@
 #include "korel32_control.h"
 #include "option_specs.h"
 #include "picture_call.h"
+#include "picture_damage.h"
 #include "safe_output.h"
 #include "system_colours.h"
 
@@ -182,6 +190,135 @@ void add_file_writer(py::module_& m) {
     }, "Makes the folder and those missing above it, as kr32 makes its output folders");
 }
 
+// A file's bytes held in memory, as the damage check reads them.
+class HeldBytes : public kr32app::ByteSource {
+public:
+    HeldBytes(const char* data, int64_t size) : data_(data), size_(size) {}
+    int64_t read(char* into, int64_t count) override {
+        const int64_t n = std::min(count, size_ - at_);
+        std::memcpy(into, data_ + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+    bool sequential() const override { return false; }
+    bool seek(int64_t position) override {
+        if (position < 0 || position > size_) return false;
+        at_ = position;
+        return true;
+    }
+    int64_t position() const override { return at_; }
+    int64_t size() const override { return size_; }
+
+private:
+    const char* data_;
+    int64_t size_;
+    int64_t at_ = 0;
+};
+
+// libjpeg's messages while it decodes, as kr32 hears them through Qt's
+// codec: the first warning alone (libjpeg's default), worded by libjpeg.
+struct JpegMessages {
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+    std::vector<std::string> warnings;
+};
+
+// The JPEG (from `file`, or else the bytes held) decoded once, at an eighth
+// of its size: every coefficient is still read, and so every warning
+// given, with little else done. An error the decoder stops at is left to
+// the caller's own decoder to tell.
+std::vector<std::string> jpeg_warnings(FILE* file, const unsigned char* data, size_t size) {
+    jpeg_decompress_struct decoder;
+    JpegMessages messages;
+    decoder.err = jpeg_std_error(&messages.manager);
+    messages.manager.error_exit = [](j_common_ptr d) { std::longjmp(reinterpret_cast<JpegMessages*>(d->err)->failed, 1); };
+    messages.manager.output_message = [](j_common_ptr d) {
+        char text[JMSG_LENGTH_MAX];
+        d->err->format_message(d, text);
+        reinterpret_cast<JpegMessages*>(d->err)->warnings.emplace_back(text);
+    };
+    jpeg_create_decompress(&decoder);
+    if (setjmp(messages.failed)) {
+        jpeg_destroy_decompress(&decoder);
+        return {};
+    }
+    if (file) jpeg_stdio_src(&decoder, file);
+    else jpeg_mem_src(&decoder, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&decoder, TRUE);
+    decoder.scale_num = 1, decoder.scale_denom = 8;
+    decoder.dct_method = JDCT_IFAST;
+    decoder.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&decoder);
+    JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                                  decoder.output_width * JDIMENSION(decoder.output_components), 1);
+    while (decoder.output_scanline < decoder.output_height) jpeg_read_scanlines(&decoder, row, 1);
+    jpeg_finish_decompress(&decoder);
+    jpeg_destroy_decompress(&decoder);
+    return std::move(messages.warnings);
+}
+
+// What kr32 finds wrong with a picture file before it takes it
+// (picture_damage.h): from the file's structure, and for a JPEG whole in
+// structure, from the decoder's warnings. Empty when it is whole, or of a
+// format kr32 does not check.
+// A stream (a FIFO) is not judged: its bytes, once read here, would be gone
+// for the decoder.
+std::string damage_in(kr32app::ByteSource& bytes, FILE* file, const unsigned char* data) {
+    if (bytes.sequential()) return {};
+    char head[12];
+    int64_t got = 0;
+    for (int64_t n; got < int64_t(sizeof head) && (n = bytes.read(head + got, int64_t(sizeof head) - got)) > 0;) got += n;
+    const std::string format = kr32app::checked_format(std::string_view(head, size_t(got)));
+    if (format.empty()) return {};
+    std::string damage = kr32app::damage_of(bytes, format);
+    if (damage.empty() && format == "jpeg") {
+        if (file) std::rewind(file);
+        damage = kr32app::damage_from_warnings(jpeg_warnings(file, data, size_t(bytes.size())), format);
+    }
+    return damage;
+}
+
+// The batches' pictures judged whole or damaged as kr32 judges its own,
+// before they are decoded: what is wrong with one (the words that follow
+// "it", as "ends before its picture data does"), or None. Given its bytes,
+// or its path (str or os.PathLike).
+void add_damage_check(py::module_& m) {
+    m.def("damage_of", [](const py::object& file) -> std::optional<std::string> {
+        std::string damage;
+        if (PyBytes_Check(file.ptr())) {
+            char* bytes = nullptr;
+            Py_ssize_t count = 0;
+            if (PyBytes_AsStringAndSize(file.ptr(), &bytes, &count) != 0) throw py::error_already_set();
+            py::gil_scoped_release free;  // `file` is held, and bytes do not change
+            HeldBytes held(bytes, count);
+            damage = damage_in(held, nullptr, reinterpret_cast<const unsigned char*>(bytes));
+        } else {
+            PyObject* encoded = nullptr;
+            if (!PyUnicode_FSConverter(file.ptr(), &encoded)) throw py::error_already_set();
+            const std::string path = py::reinterpret_steal<py::bytes>(encoded);
+            int error = 0;
+            {
+                py::gil_scoped_release free;
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "rb")) {
+                    kr32app::FileBytes bytes(fd);
+                    damage = damage_in(bytes, stream, nullptr);
+                    std::fclose(stream);
+                } else {
+                    error = errno;
+                    if (fd >= 0) ::close(fd);
+                }
+            }
+            if (error) {
+                errno = error;
+                PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, file.ptr());
+                throw py::error_already_set();
+            }
+        }
+        return damage.empty() ? std::nullopt : std::optional<std::string>(damage);
+    }, "What kr32 finds wrong with the picture (its bytes, or the file at a path), or None");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, m) {
@@ -215,4 +352,5 @@ PYBIND11_MODULE(_native, m) {
     m.def("release_memory", &kr32py::release_kept_memory, "Frees the memory kept for pictures between calls");
     m.def("cores", []() { return Korel32Cores(); }, "The cores this process may use");
     add_file_writer(m);
+    add_damage_check(m);
 }

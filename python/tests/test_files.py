@@ -3,6 +3,7 @@ kr32's rules: a result per file, each named in its error, written whole or
 not at all, the same files for any number of workers."""
 
 import os
+import subprocess
 
 import numpy as np
 import pytest
@@ -158,8 +159,55 @@ def test_a_lone_path_is_one_picture_and_a_cut_file_gets_kr32s_words(tmp_path):
         cut.write_bytes(whole.read_bytes()[:kept])
         result = korel32.apply_files("invert", [cut], tmp_path / "out")[0]
         assert not result.written
-        assert result.error == (f'cannot read "{cut}": it is damaged: it ends before its picture data does '
+        assert result.error == (f'"{cut}" is damaged: it ends before its picture data does '
                                 "(read_damaged=True reads what it holds)")
+
+
+KR32 = os.path.join(os.environ.get("KR32_LIBRARY_DIR", ""), "kr32")
+
+
+def whole_and_damaged(folder):
+    """Pictures made here, whole and damaged as kr32 judges them: (name,
+    bytes, whether damaged)."""
+    Image.fromarray(noise(60, 80)).save(folder / "whole.png")
+    Image.fromarray(noise(60, 80)).save(folder / "whole.jpg", quality=90)
+    png, jpeg = (folder / "whole.png").read_bytes(), (folder / "whole.jpg").read_bytes()
+    iend = png.rindex(b"IEND") - 4  # its length comes first
+    idat = png.index(b"IDAT")
+    scan = jpeg.index(b"\xff\xda")
+    return [
+        ("whole.png", png, False),
+        ("whole.jpg", jpeg, False),
+        ("no-end-chunk.png", png[:iend], True),
+        ("cut-in-its-data.png", png[:(idat + iend) // 2], True),
+        ("cut-at-half.jpg", jpeg[:len(jpeg) // 2], True),
+        # whole in structure: the decoder finds the scan short of its rows
+        ("scan-stops-then-ends.jpg", jpeg[:(scan + len(jpeg)) // 2] + b"\xff\xd9", True),
+    ]
+
+
+@pytest.mark.skipif(not os.path.exists(KR32), reason="kr32 is not built here")
+def test_a_damaged_file_is_refused_as_kr32_refuses_it_in_its_words(tmp_path):
+    folder, written = tmp_path / "in", tmp_path / "kr32"
+    folder.mkdir()
+    written.mkdir()  # a folder: kr32 writes a lone picture into it
+    for name, data, damaged in whole_and_damaged(folder):
+        source = folder / name
+        source.write_bytes(data)
+        for taken in (False, True):
+            done = subprocess.run([KR32, "apply", "invert", str(source), "-o", str(written),
+                                   *(["--read-damaged"] if taken else [])], capture_output=True, text=True, timeout=60)
+            said = [line.removeprefix("kr32: ") for line in done.stderr.splitlines()]
+            result = korel32.apply_files("invert", [source], tmp_path / "package", read_damaged=taken)[0]
+            if not taken:
+                assert (done.returncode != 0, result.written) == (damaged, not damaged), (name, said, result.error)
+                if damaged:
+                    sentence = said[0].removesuffix(" (--read-damaged reads what it holds)")
+                    assert sentence.startswith(f'"{source}" is damaged: it '), said
+                    assert result.error == sentence + " (read_damaged=True reads what it holds)", name
+            elif done.returncode == 0:  # what kr32 reads of it the package reads too, with kr32's note
+                assert result.written, (name, result.error)
+                assert list(result.notes) == [line.removeprefix("note: ") for line in said], name
 
 
 def test_outputs_are_streams_where_kr32_streams_them(tmp_path):
