@@ -28,7 +28,10 @@ KR32_CHECK_VIEWS=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR32_SANITIZE=ON -DKR32_BENCH=OFF -DKR32_PYTHON=OFF
 cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 \
+# intercept_tls_get_addr=0: GCC 12's runtime takes some blocks of a shared
+# library's thread-local storage for glibc 2.19's and its leak check dies
+# reading them ("Tracer caught signal 11").
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer build: the tests that run threads"
