@@ -15,6 +15,7 @@ import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import omggif from 'omggif';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -362,8 +363,9 @@ describe('the page\'s own controls', () => {
 
 // ---- The same file through every door ------------------------------------------
 
-// Each run's digest from Python, on the file as a NumPy array and as a
-// Pillow image: one line each, in the order of `runs` ([export, options]).
+// Each run's digest from Python, on the file as a NumPy array (RGB or
+// RGBA, as Pillow reads it) and as a Pillow image: one line each, in the
+// order of `runs` ([export, options]).
 const pythonDigests = `
 import json, sys
 import numpy as np
@@ -384,8 +386,9 @@ name = {e.export: e.name for e in korel32.effects()}
 for export, options in json.loads(sys.argv[2]):
     call = getattr(korel32, name[export])
     given = {k.lower(): v for k, v in options.items()}
+    file = Image.open(sys.argv[1])
     korel32.seed(1)
-    array = call(np.asarray(Image.open(sys.argv[1])), **given)
+    array = call(np.asarray(file if file.mode in ("RGB", "RGBA") else file.convert("RGBA")), **given)
     korel32.seed(1)
     image = call(Image.open(sys.argv[1]), **given)
     print(digest(array), digest(np.asarray(image.convert("RGBA"))))
@@ -404,7 +407,7 @@ async function doorsDigests(file, runs) {
 
 // A picture of the user's opened on the page, its first run finished.
 async function openFile(page, name, buffer) {
-  await page.setInputFiles('#open', { name, mimeType: 'image/png', buffer });
+  await page.setInputFiles('#open', { name, mimeType: name.endsWith('.gif') ? 'image/gif' : 'image/png', buffer });
   await page.waitForFunction((n) => document.getElementById('picture-size').textContent.startsWith(`${n}:`) &&
                                     document.getElementById('status').textContent === 'Done', name, { timeout: 30000 });
 }
@@ -418,6 +421,11 @@ describe('the same file through every door', () => {
     ['opaque-rgba.png', rgbaPng(24, 16, (x, y) => [x * 10, y * 15, (x * y) & 0xff, 255], 4)],
     ['semi-transparent.png', rgbaPng(21, 14, semi, 4)],
     ['tall.png', rgbaPng(64, 3000, (x, y) => [x * 4, y & 0xff, (y >> 4) & 0xff, 255], 3)],
+    ['grey-alpha.png', greyAlphaPng(20, 12, (x, y) => [(x * 13 + y * 7) & 0xff, [0, 1, 200, 255][(x + y) % 4]])],
+    ['palette.png', palettePng(20, 12, [[200, 10, 30, 0], [10, 200, 30, 1], [40, 50, 250, 128], [90, 90, 90, 255]],
+                               (x, y) => (x * 3 + y) % 4)],
+    ['transparent.gif', gif(20, 12, [0xc80a1e, 0x0ac81e, 0x2832fa, 0x5a5a5a], (x, y) => (x * 7 + y) % 4, 0)],
+    ['opaque.gif', gif(20, 12, [0xc80a1e, 0x0ac81e, 0x2832fa, 0x5a5a5a], (x, y) => (x * 7 + y) % 4)],
   ];
   const runs = [['KR2Invert', {}], ['KR2Blur', { Num: 3 }], ['KR2RotBmp', { Angle: 33, Num: 1 }],
                 ['KR2Flip', { Num: 3 }], ['KR2Emboss', {}]];
@@ -551,6 +559,7 @@ describe('the page\'s messages stay, and what they refuse changes nothing', () =
       ['crc.png', badCrc, /^"crc\.png" is damaged: it (holds picture data that does not inflate|does not decode \(.*\))\.$/],
       ['huge.png', blankPng(4097, 4097), '"huge.png" is 4097 x 4097 pixels, more than the page takes (16777216 pixels).'],
       ['wide.png', blankPng(70000, 1), '"wide.png" is 70000 x 1 pixels; pictures are limited to 65535 x 65535.'],
+      ['cut.gif', gif(20, 12, [0xc80a1e, 0x0ac81e], (x, y) => (x + y) % 2, 0).subarray(0, 30), /^"cut\.gif" is damaged: it /],
     ];
     for (const [name, buffer, message] of cases) {
       await page.setInputFiles('#open', { name, mimeType: 'image/png', buffer });
@@ -622,6 +631,33 @@ function rgbaPng(width, height, pixel, channels) {
   return png(width, height, channels === 4 ? 6 : 2, rows);
 }
 
+// Grey with alpha: pixel(x, y) is [level, alpha].
+function greyAlphaPng(width, height, pixel) {
+  const rows = Buffer.alloc((width * 2 + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) rows.set(pixel(x, y), y * (width * 2 + 1) + 1 + x * 2);
+  return png(width, height, 4, rows);
+}
+
+// A palette of colours [r, g, b, a] and each pixel's index, index(x, y).
+function palettePng(width, height, palette, index) {
+  const rows = Buffer.alloc((width + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) rows[y * (width + 1) + 1 + x] = index(x, y);
+  return png(width, height, 3, rows, 8, [['PLTE', palette.flatMap((c) => c.slice(0, 3))],
+                                         ['tRNS', palette.map((c) => c[3])]]);
+}
+
+// A GIF of one frame: its palette (0xRRGGBB each), each pixel's index,
+// index(x, y), and the transparent colour's index where it has one.
+function gif(width, height, palette, index, transparent) {
+  const out = Buffer.alloc(1024 + width * height * 2);
+  const writer = new omggif.GifWriter(out, width, height, { palette });
+  const pixels = Array.from({ length: width * height }, (_, i) => index(i % width, Math.floor(i / width)));
+  writer.addFrame(0, 0, width, height, pixels, transparent === undefined ? {} : { transparent });
+  return out.subarray(0, writer.end());
+}
+
 // A grey picture whose pixel (x, y) is level(x, y).
 function pngOf(width, height, level) {
   const rows = Buffer.alloc((width + 1) * height);  // each row: filter 0, then its levels
@@ -633,9 +669,9 @@ function pngOf(width, height, level) {
   return png(width, height, 0, rows);
 }
 
-// A PNG file of 8 bits a sample: its colour type and its rows, each
-// filter 0 and its samples.
-function png(width, height, colourType, rows) {
+// A PNG file: its colour type, its rows (each filter 0 and its samples),
+// bits a sample, and chunks to put before the picture data ([type, bytes]).
+function png(width, height, colourType, rows, depth = 8, chunks = []) {
   const table = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -657,8 +693,9 @@ function png(width, height, colourType, rows) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header[8] = 8;  // bits a sample
+  header[8] = depth;
   header[9] = colourType;
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        ...chunks.map(([type, data]) => chunk(type, Buffer.from(data))),
                         chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
 }
