@@ -722,11 +722,14 @@ function pointerUp(event) {
 }
 
 function rectTyped() {
-  const r = [$('rect-x'), $('rect-y'), $('rect-w'), $('rect-h')].map((i) => Number(i.value));
+  const fields = [$('rect-x'), $('rect-y'), $('rect-w'), $('rect-h')];
+  const r = fields.map((i) => (i.value.trim() === '' ? NaN : Number(i.value)));
   const p = state.picture;
-  if (!r.every(Number.isInteger) || r[0] < 0 || r[1] < 0 || r[2] < 1 || r[3] < 1 ||
-      (p && (r[0] + r[2] > p.width || r[1] + r[3] > p.height))) {
-    tell(`The rectangle ${r.join(',')} does not lie inside the picture${p ? ` of ${p.width} x ${p.height}` : ''}.`);
+  const refused = !(r.every(Number.isInteger) && r[0] >= 0 && r[1] >= 0 && r[2] >= 1 && r[3] >= 1)
+    ? `The rectangle must be x,y,width,height, whole numbers, not "${fields.map((i) => i.value).join(',')}".`
+    : p && !inside(r, p) ? `The rectangle ${r.join(',')} does not lie inside ${state.pictureName} (${p.width} x ${p.height}).` : '';
+  if (refused) {
+    tell(refused);
     showRect();
     return;
   }

@@ -517,6 +517,14 @@ describe('the page\'s messages stay, and what they refuse changes nothing', () =
     return told;
   }
 
+  test('a page opened with a bad address shows the defaults, and what was wrong', async () => {
+    const page = await openPage('simd', 'effect=KR2Nothing&Num=3');
+    assert.equal(await toldAndKept(page, null), 'There is no effect "KR2Nothing".');
+    assert.equal(await page.inputValue('#effect'), 'KR2Blur');
+    assert.equal(await page.textContent('#digest'), await kr32Digest('KR2Blur', { sample: 'cat' }));
+    await page.close();
+  });
+
   test('bad addresses', async () => {
     const page = await openPage('threads', address('KR2Blur', { options: { Num: 7 } }));
     const good = await shown(page);
@@ -574,6 +582,20 @@ describe('the page\'s messages stay, and what they refuse changes nothing', () =
       await page.fill('#option-Num', '7');
       await page.press('#option-Num', 'Enter');
       await page.waitForFunction((d) => document.getElementById('digest').textContent === d, good.digest);
+    }
+    // A rectangle typed over the picture's edge.
+    await page.check('#use-rect');
+    await page.waitForFunction(() => location.hash.includes('rect=') && document.getElementById('digest').textContent);
+    const withRect = await shown(page);
+    for (const [id, value, message] of [
+      ['rect-x', '40', 'The rectangle 40,8,24,16 does not lie inside small.png (48 x 32).'],
+      ['rect-h', '25', 'The rectangle 12,8,24,25 does not lie inside small.png (48 x 32).'],
+      ['rect-w', '0', 'The rectangle must be x,y,width,height, whole numbers, not "12,8,0,16".'],
+    ]) {
+      await page.fill(`#${id}`, value);
+      await page.press(`#${id}`, 'Tab');
+      assert.equal(await toldAndKept(page, withRect), message);
+      assert.match(await page.evaluate(() => location.hash), /rect=12%2C8%2C24%2C16/);
     }
     // A rectangle in use that the new picture leaves out: told, and replaced
     // by the new picture's middle half.
