@@ -3,9 +3,11 @@
 // worker (worker.js); this thread only decodes pictures, builds the
 // controls from the catalogue and draws. The page's settings live in its
 // address (#effect=KR2RotBmp&Angle=33&seed=3&sample=cat), so a link gives
-// the same result again.
+// the same result again. A message (a bad address, a file refused, a run
+// that failed) stays until the user changes something; what it refuses
+// changes nothing.
+import { Refused, decodePicture, kPixelBudget } from './decode.js';
 
-const kPixelBudget = 1 << 24;            // pixels of a picture, or a result
 const kFrameBytes = 256 * 1024 * 1024;   // an animation's frames kept, together
 const kSamples = ['cat', 'cup', 'small'];
 const kDefaultSecond = 'cup';
@@ -16,12 +18,13 @@ const state = {
   catalogue: [], effect: null, values: {}, seed: 1,
   useRect: false, rect: null,
   picture: null, pictureName: '', sample: 'cat',
-  second: null, secondName: '', secondSample: kDefaultSecond,
+  second: null, secondName: '', secondSample: kDefaultSecond, secondProblem: '',
   result: null, frames: [], frame: 0,
 };
 
 // ---- Messages -------------------------------------------------------------
 
+// Shown until the next change of the user's (changed() clears it).
 function tell(text, note = false) {
   $('message').textContent = text;
   $('message').classList.toggle('note', note);
@@ -47,7 +50,7 @@ function startWorker() {
 function answered(m) {
   if (m.type === 'ready') {
     workerReady = true;
-    $('build').textContent = m.threads ? `SIMD128 with threads (${navigator.hardwareConcurrency || 1})` : 'SIMD128';
+    $('build').textContent = m.threads ? `SIMD128 with threads (${m.threadsAvailable})` : 'SIMD128';
     if (!state.catalogue.length) catalogueArrived(m.catalogue);
     else if (queued) schedule();
     return;
@@ -76,7 +79,6 @@ function answered(m) {
     $('time').textContent = `${m.ms.toFixed(m.ms < 10 ? 2 : 1)} ms`;
     $('digest').textContent = m.digest;
     if (m.framesOverBudget) tell(`The animation draws ${m.framesCounted} frames, more than the page keeps; the last picture is shown.`, true);
-    else tell('');
     $('download').disabled = false;
     showFrames();
     draw();
@@ -100,75 +102,76 @@ function cancel() {
 
 // ---- Pictures -------------------------------------------------------------
 
-function loadImage(blob) {
-  return new Promise((resolve, reject) => {
-    const url = URL.createObjectURL(blob);
-    const image = new Image();
-    image.onload = () => { URL.revokeObjectURL(url); resolve(image); };
-    image.onerror = () => { URL.revokeObjectURL(url); reject(new Error('unreadable')); };
-    image.src = url;
-  });
-}
-
-// A picture's RGBA pixels; refused, before it is drawn, when it is no
-// picture or has more pixels than the page takes.
+// A picture's RGBA pixels with each pixel's own alpha (decode.js), or an
+// error whose message says, in the page's words, why not.
 async function decode(blob, name) {
-  let image;
   try {
-    image = await loadImage(blob);
-  } catch {
-    throw new Error(`"${name}" is not a picture the browser can read.`);
+    return await decodePicture(blob, name);
+  } catch (e) {
+    if (e instanceof Refused) throw e;
+    throw new Refused(`"${name}" is not a picture the page can read.`);
   }
-  const w = image.naturalWidth, h = image.naturalHeight;
-  if (!w || !h) throw new Error(`"${name}" is not a picture the browser can read.`);
-  if (w * h > kPixelBudget)
-    throw new Error(`"${name}" is ${w} x ${h} pixels, more than the page takes (${kPixelBudget} pixels).`);
-  if (w > 65535 || h > 65535) throw new Error(`"${name}" is ${w} x ${h} pixels; pictures are limited to 65535 x 65535.`);
-  const bitmap = await createImageBitmap(image, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-  const canvas = new OffscreenCanvas(w, h);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  return context.getImageData(0, 0, w, h);
 }
 
 async function sampleBlob(name) {
-  const response = await fetch(`samples/${name}.png`);
-  if (!response.ok) throw new Error(`There is no sample "${name}".`);
+  let response;
+  try {
+    response = await fetch(`samples/${name}.png`);
+  } catch {
+    throw new Refused(`The sample "${name}" could not be loaded.`);
+  }
+  if (!response.ok) throw new Refused(`The sample "${name}" could not be loaded.`);
   return response.blob();
 }
 
-async function openPicture(blob, name, sample) {
-  try {
-    const picture = await decode(blob, name);
-    state.picture = picture;
-    state.pictureName = name;
-    state.sample = sample;
-    $('sample').value = sample || '';
-    $('picture-size').textContent = `${name}: ${picture.width} x ${picture.height} pixels`;
-    keepInsidePicture();
-    state.result = null;
-    state.frames = [];
-    showFrames();
-    buildOptions();
-    tell('');
-    changed();
-  } catch (e) {
-    tell(e.message);
-  }
+function usePicture(picture, name, sample) {
+  state.picture = picture;
+  state.pictureName = name;
+  state.sample = sample;
+  $('sample').value = sample || '';
+  $('picture-size').textContent = `${name}: ${picture.width} x ${picture.height} pixels`;
+  state.result = null;
+  state.frames = [];
+  showFrames();
 }
 
-async function openSecond(blob, name, sample) {
+function useSecond(picture, name, sample) {
+  state.second = picture;
+  state.secondName = name;
+  state.secondSample = sample;
+  $('second-sample').value = sample || '';
+}
+
+// A picture of the user's (or a sample chosen): on refusal the picture
+// shown stays, with the reason told.
+async function openPicture(blob, name, sample) {
+  let picture;
   try {
-    state.second = await decode(blob, name);
-    state.secondName = name;
-    state.secondSample = sample;
-    $('second-sample').value = sample || '';
-    tell('');
-    changed();
+    picture = await decode(await blob, name);
   } catch (e) {
     tell(e.message);
+    return;
   }
+  usePicture(picture, name, sample);
+  const note = keepInsidePicture();
+  buildOptions();
+  changed();
+  if (note) tell(note, true);
+}
+
+// Whether the second picture was taken; if not, why not is told (and
+// kept for the run that finds no second picture).
+async function openSecond(blob, name, sample) {
+  try {
+    useSecond(await decode(await blob, name), name, sample);
+  } catch (e) {
+    state.secondProblem = e.message;
+    tell(e.message);
+    return false;
+  }
+  state.secondProblem = '';
+  changed();
+  return true;
 }
 
 // ---- The catalogue and its controls ---------------------------------------
@@ -231,13 +234,12 @@ function colourValue(text) {
   return ((rgb >> 16) & 0xff) | (rgb & 0xff00) | ((rgb & 0xff) << 16);
 }
 
-function pointLimit(option) {
-  const p = state.picture;
+function pointLimit(option, p = state.picture) {
   return option.kind === 'column' ? (p ? p.width - 1 : 0) : (p ? p.height - 1 : 0);
 }
 
-function limits(option) {
-  if (option.kind === 'column' || option.kind === 'row') return [0, pointLimit(option)];
+function limits(option, picture = state.picture) {
+  if (option.kind === 'column' || option.kind === 'row') return [0, pointLimit(option, picture)];
   return [option.minimum, option.maximum];
 }
 
@@ -247,13 +249,23 @@ function defaultValue(option) {
   return option.default;
 }
 
+function inside(r, p) {
+  return r[0] + r[2] <= p.width && r[1] + r[3] <= p.height;
+}
+
+// After a new picture: a rectangle not yet given, or no longer inside,
+// becomes the picture's middle half, and a point outside its middle.
+// Returns what the user is told where the rectangle in use changed.
 function keepInsidePicture() {
-  if (!state.picture) return;
-  // A rectangle not yet given, or no longer inside: the picture's middle half.
+  if (!state.picture) return '';
   const p = state.picture, r = state.rect;
-  if (!r || r[0] + r[2] > p.width || r[1] + r[3] > p.height) {
+  let note = '';
+  if (!r || !inside(r, p)) {
     const w = Math.max(1, Math.floor(p.width / 2)), h = Math.max(1, Math.floor(p.height / 2));
     state.rect = [Math.floor((p.width - w) / 2), Math.floor((p.height - h) / 2), w, h];
+    if (r && state.useRect && state.effect && state.effect.rect)
+      note = `The rectangle ${r.join(',')} does not lie inside ${state.pictureName} (${p.width} x ${p.height}); ` +
+             `the rectangle is now its middle half, ${state.rect.join(',')}.`;
   }
   showRect();
   for (const o of state.effect ? state.effect.options : []) {
@@ -261,6 +273,7 @@ function keepInsidePicture() {
     const v = state.values[o.name];
     if (v === undefined || v > pointLimit(o)) state.values[o.name] = defaultValue(o);
   }
+  return note;
 }
 
 function formatted(option, v) {
@@ -387,56 +400,87 @@ function settingsText() {
   return s.toString();
 }
 
+// The settings of an address. One left out takes its default (no sample
+// named: the picture open stays, a file of the user's too). An address
+// with anything wrong in it changes nothing: what is wrong is told, and
+// the page keeps what it shows (on first opening, the defaults).
 async function applySettings(s) {
   const problems = [];
-  const e = effectNamed(s.get('effect') || 'KR2Blur') || effectNamed('KR2Blur');
-  if (s.get('effect') && !effectNamed(s.get('effect'))) problems.push(`There is no effect "${s.get('effect')}".`);
-  // No sample named: the picture open stays (a file of the user's too).
+  const named = s.get('effect');
+  const e = effectNamed(named || 'KR2Blur');
+  if (!e) problems.push(`There is no effect "${named}".`);
   const sample = s.get('sample') || (state.picture ? state.sample : 'cat');
-  const second = s.get('second') || kDefaultSecond;
-  // The address holds every setting: one left out takes its default.
-  state.seed = 1;
-  state.useRect = false;
+  if (sample && !kSamples.includes(sample)) problems.push(`There is no sample "${sample}".`);
+  // No second picture named: the default sample, or a file of the user's
+  // that is open.
+  const second = s.get('second') || (state.second && !state.secondSample ? '' : kDefaultSecond);
+  if (s.get('second') && !kSamples.includes(second)) problems.push(`There is no sample "${second}" for the second picture.`);
+  let seed = 1;
   if (s.has('seed')) {
-    const seed = Number(s.get('seed'));
-    if (Number.isInteger(seed) && seed >= 0 && seed <= 4294967295) state.seed = seed;
-    else problems.push(`The seed must be a whole number from 0 to 4294967295, not "${s.get('seed')}".`);
+    seed = Number(s.get('seed'));
+    if (!(s.get('seed').trim() !== '' && Number.isInteger(seed) && seed >= 0 && seed <= 4294967295))
+      problems.push(`The seed must be a whole number from 0 to 4294967295, not "${s.get('seed')}".`);
   }
-  $('seed').value = state.seed;
+  let rect = null;
   if (s.has('rect')) {
-    const r = s.get('rect').split(',').map(Number);
-    if (r.length === 4 && r.every(Number.isInteger) && r[0] >= 0 && r[1] >= 0 && r[2] >= 1 && r[3] >= 1) {
-      state.rect = r;
-      state.useRect = true;
-    } else {
+    rect = s.get('rect').split(',').map((t) => (t.trim() === '' ? NaN : Number(t)));
+    if (!(rect.length === 4 && rect.every(Number.isInteger) && rect[0] >= 0 && rect[1] >= 0 && rect[2] >= 1 && rect[3] >= 1)) {
       problems.push(`The rectangle must be x,y,width,height, not "${s.get('rect')}".`);
+      rect = null;
     }
   }
-  pausedChanges = true;
+  // The picture the settings are for, decoded but not yet shown.
+  let picture = state.picture, pictureName = state.pictureName, secondPicture = null;
   try {
-    if (sample && (!state.picture || sample !== state.sample)) {
-      if (kSamples.includes(sample)) await openPicture(await sampleBlob(sample), `${sample}.png`, sample);
-      else problems.push(`There is no sample "${sample}".`);
+    if (!problems.length && sample && (!state.picture || sample !== state.sample)) {
+      picture = await decode(await sampleBlob(sample), `${sample}.png`);
+      pictureName = `${sample}.png`;
     }
-    if (e.second && (!state.second || second !== state.secondSample) && kSamples.includes(second))
-      await openSecond(await sampleBlob(second), `${second}.png`, second);
-    const given = {};
+    if (!problems.length && e.second && (!state.second || (second && second !== state.secondSample)))
+      secondPicture = await decode(await sampleBlob(second), `${second}.png`);
+  } catch (error) {
+    problems.push(error.message);
+  }
+  const given = {};
+  if (e && picture) {
     for (const o of e.options) {
       if (!s.has(o.name)) continue;
       const text = s.get(o.name);
-      const v = o.kind === 'colour' ? colourValue(text) : Number(text);
-      const [low, high] = limits(o);
-      if (v === null || !Number.isFinite(v) || (o.kind !== 'colour' && (v < low || v > high)))
-        problems.push(`${o.name} ${text} is outside ${low}..${high} for ${e.name}.`);
+      const v = o.kind === 'colour' ? colourValue(text) : text.trim() === '' ? NaN : Number(text);
+      const [low, high] = limits(o, picture);
+      const whole = o.kind !== 'decimal' && o.kind !== 'colour';
+      if (v === null || !Number.isFinite(v) || (whole && !Number.isInteger(v)) ||
+          (o.kind !== 'colour' && (v < low || v > high)))
+        problems.push(o.kind === 'colour' ? `${o.name} takes a colour as #rrggbb, not "${text}".`
+                                          : `${o.name} ${text} is outside ${low}..${high} for ${e.name}.`);
       else given[o.name] = v;
     }
+    for (const name of s.keys())
+      if (!['effect', 'sample', 'second', 'seed', 'rect'].includes(name) && !e.options.some((o) => o.name === name))
+        problems.push(`${e.name} has no option "${name}".`);
+    if (rect && e.rect && !inside(rect, picture))
+      problems.push(`The rectangle ${rect.join(',')} does not lie inside ${pictureName} (${picture.width} x ${picture.height}).`);
+  }
+  if (problems.length) {
+    // On first opening, the defaults, with what was wrong told.
+    if (!state.effect || !state.picture) await applySettings(new URLSearchParams());
+    tell(problems.join(' '));
+    return;
+  }
+  pausedChanges = true;
+  try {
+    if (picture !== state.picture) usePicture(picture, pictureName, sample);
+    if (secondPicture) useSecond(secondPicture, `${second}.png`, second);
+    state.seed = seed;
+    $('seed').value = seed;
+    state.useRect = Boolean(rect);
+    if (rect) state.rect = rect;
     chooseEffect(e, given);
     keepInsidePicture();
   } finally {
     pausedChanges = false;
   }
   changed();
-  if (problems.length) tell(problems.join(' '));
 }
 
 // ---- Runs ------------------------------------------------------------------
@@ -446,6 +490,7 @@ let timer = 0;
 
 function changed() {
   if (pausedChanges) return;
+  tell('');
   // A run is on its way: the digest shown is always the shown result's.
   $('digest').textContent = '';
   $('status').textContent = 'Running…';
@@ -468,10 +513,17 @@ function runEffect() {
   if (!e || !state.picture) return;
   if (!workerReady || running) { queued = true; return; }
   queued = false;
-  if (e.second && !state.second) { tell(`${e.name} needs a second picture.`); return; }
   const rect = e.rect && state.useRect ? state.rect : null;
-  if (rect && (rect[0] + rect[2] > state.picture.width || rect[1] + rect[3] > state.picture.height)) {
-    tell(`The rectangle ${rect.join(',')} does not lie inside the picture of ${state.picture.width} x ${state.picture.height}.`);
+  const refused = e.second && !state.second
+    ? `${state.secondProblem ? `${state.secondProblem} ` : ''}${e.name} needs a second picture: choose a sample or open a file under Second picture.`
+    : rect && !inside(rect, state.picture)
+      ? `The rectangle ${rect.join(',')} does not lie inside ${state.pictureName} (${state.picture.width} x ${state.picture.height}).`
+      : '';
+  if (refused) {
+    // Not run: the result shown stays, with its digest.
+    $('status').textContent = 'Not run';
+    $('digest').textContent = state.result ? state.result.digest : '';
+    tell(refused);
     return;
   }
   running = {
@@ -670,11 +722,14 @@ function pointerUp(event) {
 }
 
 function rectTyped() {
-  const r = [$('rect-x'), $('rect-y'), $('rect-w'), $('rect-h')].map((i) => Number(i.value));
+  const fields = [$('rect-x'), $('rect-y'), $('rect-w'), $('rect-h')];
+  const r = fields.map((i) => (i.value.trim() === '' ? NaN : Number(i.value)));
   const p = state.picture;
-  if (!r.every(Number.isInteger) || r[0] < 0 || r[1] < 0 || r[2] < 1 || r[3] < 1 ||
-      (p && (r[0] + r[2] > p.width || r[1] + r[3] > p.height))) {
-    tell(`The rectangle ${r.join(',')} does not lie inside the picture${p ? ` of ${p.width} x ${p.height}` : ''}.`);
+  const refused = !(r.every(Number.isInteger) && r[0] >= 0 && r[1] >= 0 && r[2] >= 1 && r[3] >= 1)
+    ? `The rectangle must be x,y,width,height, whole numbers, not "${fields.map((i) => i.value).join(',')}".`
+    : p && !inside(r, p) ? `The rectangle ${r.join(',')} does not lie inside ${state.pictureName} (${p.width} x ${p.height}).` : '';
+  if (refused) {
+    tell(refused);
     showRect();
     return;
   }
@@ -699,11 +754,11 @@ function wire() {
   }
   $('sample').addEventListener('change', async () => {
     const s = $('sample').value;
-    if (s) await openPicture(await sampleBlob(s), `${s}.png`, s);
+    if (s) await openPicture(sampleBlob(s), `${s}.png`, s);
   });
   $('second-sample').addEventListener('change', async () => {
     const s = $('second-sample').value;
-    if (s) await openSecond(await sampleBlob(s), `${s}.png`, s);
+    if (s) await openSecond(sampleBlob(s), `${s}.png`, s);
   });
   $('open').addEventListener('change', () => {
     const f = $('open').files[0];
@@ -726,9 +781,16 @@ function wire() {
     if (f) { event.preventDefault(); openPicture(f, f.name || 'pasted picture', ''); }
   });
   $('search').addEventListener('input', () => fillEffectList($('search').value));
-  $('effect').addEventListener('change', () => {
+  $('effect').addEventListener('change', async () => {
     const e = effectNamed($('effect').value);
-    if (e && e !== state.effect) { chooseEffect(e); tell(''); changed(); }
+    if (!e || e === state.effect) return;
+    chooseEffect(e);
+    if (e.second && !state.second) {
+      // The second picture the address would name: the default sample.
+      const name = state.secondSample || kDefaultSecond;
+      if (await openSecond(sampleBlob(name), `${name}.png`, name)) return;  // it ran the effect
+    }
+    changed();
   });
   $('seed').addEventListener('change', () => {
     const v = Number($('seed').value);

@@ -1,8 +1,8 @@
 // Keeps the page working offline once it has loaded: every file of the
 // page is kept, and answered from what was kept first (the headers a
 // cross-origin isolated page needs are kept with each answer).
-const kCache = 'korel32-playground-1';
-const kFiles = ['./', 'index.html', 'app.js', 'worker.js', 'style.css', 'korel32.js', 'korel32.wasm',
+const kCache = 'korel32-playground-2';
+const kFiles = ['./', 'index.html', 'app.js', 'decode.js', 'decoders.js', 'worker.js', 'style.css', 'korel32.js', 'korel32.wasm',
                 'korel32-threads.js', 'korel32-threads.wasm', 'korel32-threads.worker.js',
                 'samples/cat.png', 'samples/cup.png', 'samples/small.png'];
 

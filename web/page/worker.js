@@ -6,6 +6,10 @@
 
 let module = null;
 let run = null;
+// The threads an effect may use: the threaded build's workers, made as it
+// loads, one a core (a thread asked for beyond them could not start while
+// this worker waits for it); 1 in the other build.
+let threadsAvailable = 1;
 
 // A picture's RGBA bytes copied into the module's memory.
 function into_module(bytes) {
@@ -20,12 +24,13 @@ async function start(threads) {
   importScripts(script);
   // The module's threads load the same script, which a worker must name.
   module = await Korel32Module({ mainScriptUrlOrBlob: script });
-  module._kr32web_set_threads(threads ? navigator.hardwareConcurrency || 1 : 1);
+  threadsAvailable = threads ? Math.max(1, navigator.hardwareConcurrency || 1) : 1;
+  module._kr32web_set_threads(threadsAvailable);
   run = module.cwrap('kr32web_run', 'string', [
     'string', 'string', 'number', 'number', 'number', 'number', 'number', 'number', 'number',
     'number', 'number', 'number', 'number', 'number', 'number', 'number']);
   const catalogue = JSON.parse(module.UTF8ToString(module._kr32web_catalogue()));
-  postMessage({ type: 'ready', catalogue, threads });
+  postMessage({ type: 'ready', catalogue, threads, threadsAvailable });
 }
 
 function effect(job) {
@@ -58,7 +63,8 @@ onmessage = async (event) => {
   try {
     if (job.type === 'start') return await start(job.threads);
     if (job.type === 'time') {  // web/bench/bench.mjs
-      const text = module.UTF8ToString(module._kr32web_time_effects(job.size, job.rounds, job.threads));
+      const threads = Math.min(Math.max(1, job.threads), threadsAvailable);
+      const text = module.UTF8ToString(module._kr32web_time_effects(job.size, job.rounds, threads));
       return postMessage({ type: 'timed', text });
     }
     const answer = effect(job);

@@ -15,6 +15,7 @@ import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import omggif from 'omggif';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -293,7 +294,7 @@ describe('the page\'s own controls', () => {
     // A file that is not a picture.
     await page.setInputFiles('#open', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
     await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-    assert.equal(await page.textContent('#message'), '"notes.png" is not a picture the browser can read.');
+    assert.equal(await page.textContent('#message'), '"notes.png" is not a picture the page can read.');
     // A picture over the page's budget.
     await page.setInputFiles('#open', { name: 'huge.png', mimeType: 'image/png', buffer: blankPng(4097, 4097) });
     await page.waitForFunction(() => document.getElementById('message').textContent.includes('huge.png'));
@@ -360,14 +361,339 @@ describe('the page\'s own controls', () => {
   });
 });
 
+// ---- The same file through every door ------------------------------------------
+
+// Each run's digest from Python, on the file as a NumPy array (RGB or
+// RGBA, as Pillow reads it) and as a Pillow image: one line each, in the
+// order of `runs` ([export, options]).
+const pythonDigests = `
+import json, sys
+import numpy as np
+from PIL import Image
+import korel32
+
+def digest(a):
+    if a.ndim == 2:
+        a = np.stack([a] * 3, axis=-1)
+    if a.shape[2] == 3:
+        a = np.dstack([a, np.full(a.shape[:2], 255, np.uint8)])
+    h = 0xcbf29ce484222325
+    for b in a.shape[1].to_bytes(4, "little") + a.shape[0].to_bytes(4, "little") + np.ascontiguousarray(a).tobytes():
+        h = ((h ^ b) * 0x100000001b3) & 0xffffffffffffffff
+    return "%016x" % h
+
+name = {e.export: e.name for e in korel32.effects()}
+for export, options in json.loads(sys.argv[2]):
+    call = getattr(korel32, name[export])
+    given = {k.lower(): v for k, v in options.items()}
+    file = Image.open(sys.argv[1])
+    korel32.seed(1)
+    array = call(np.asarray(file if file.mode in ("RGB", "RGBA") else file.convert("RGBA")), **given)
+    korel32.seed(1)
+    image = call(Image.open(sys.argv[1]), **given)
+    print(digest(array), digest(np.asarray(image.convert("RGBA"))))
+`;
+
+async function doorsDigests(file, runs) {
+  const byKr32 = await Promise.all(runs.map(async ([effect, options]) => {
+    const args = ['apply', effect, ...Object.entries(options).flatMap(([k, v]) => [`--${k}`, String(v)]), '--digest', file];
+    return (await run(kr32, args)).stdout.split(' ')[0];
+  }));
+  const { stdout } = await run('/usr/bin/python3', ['-c', pythonDigests, file, JSON.stringify(runs)],
+                               { env: { ...process.env, PYTHONPATH: pythonPath }, maxBuffer: 1 << 20 });
+  const lines = stdout.trim().split('\n').map((l) => l.split(' '));
+  return runs.map((_, i) => ({ kr32: byKr32[i], array: lines[i][0], image: lines[i][1] }));
+}
+
+// A picture of the user's opened on the page, its first run finished.
+async function openFile(page, name, buffer) {
+  await page.setInputFiles('#open', { name, mimeType: name.endsWith('.gif') ? 'image/gif' : 'image/png', buffer });
+  await page.waitForFunction((n) => document.getElementById('picture-size').textContent.startsWith(`${n}:`) &&
+                                    document.getElementById('status').textContent === 'Done', name, { timeout: 30000 });
+}
+
+describe('the same file through every door', () => {
+  // Colours under alpha 0 and 1 that a premultiplied decoding loses.
+  const semi = (x, y) => [(x * 37 + y * 11) & 0xff, (x * 5 + 90) & 0xff, (y * 23) & 0xff,
+                          [0, 1, 2, 127, 128, 254, 255][(x + 2 * y) % 7]];
+  const files = [
+    ['rgb.png', rgbaPng(24, 16, (x, y) => [x * 10, y * 15, (x * y) & 0xff, 255], 3)],
+    ['opaque-rgba.png', rgbaPng(24, 16, (x, y) => [x * 10, y * 15, (x * y) & 0xff, 255], 4)],
+    ['semi-transparent.png', rgbaPng(21, 14, semi, 4)],
+    ['tall.png', rgbaPng(64, 3000, (x, y) => [x * 4, y & 0xff, (y >> 4) & 0xff, 255], 3)],
+    ['grey-alpha.png', greyAlphaPng(20, 12, (x, y) => [(x * 13 + y * 7) & 0xff, [0, 1, 200, 255][(x + y) % 4]])],
+    ['palette.png', palettePng(20, 12, [[200, 10, 30, 0], [10, 200, 30, 1], [40, 50, 250, 128], [90, 90, 90, 255]],
+                               (x, y) => (x * 3 + y) % 4)],
+    ['transparent.gif', gif(20, 12, [0xc80a1e, 0x0ac81e, 0x2832fa, 0x5a5a5a], (x, y) => (x * 7 + y) % 4, 0)],
+    ['opaque.gif', gif(20, 12, [0xc80a1e, 0x0ac81e, 0x2832fa, 0x5a5a5a], (x, y) => (x * 7 + y) % 4)],
+  ];
+  const runs = [['KR2Invert', {}], ['KR2Blur', { Num: 3 }], ['KR2RotBmp', { Angle: 33, Num: 1 }],
+                ['KR2Flip', { Num: 3 }], ['KR2Emboss', {}]];
+  const dir = mkdtempSync(path.join(tmpdir(), 'kr32-doors-'));
+  const expected = {};
+  before(async () => {
+    for (const [name, png] of files) {
+      writeFileSync(path.join(dir, name), png);
+      expected[name] = await doorsDigests(path.join(dir, name), runs);
+    }
+  });
+
+  test('kr32 and Python give one digest for each file and effect', () => {
+    for (const [name] of files)
+      for (const [i, [effect]] of runs.entries()) {
+        const d = expected[name][i];
+        assert.equal(d.array, d.kr32, `${name} ${effect}: Python's array`);
+        assert.equal(d.image, d.kr32, `${name} ${effect}: Python's image`);
+      }
+  });
+
+  for (const build of ['simd', 'threads']) {
+    test(`the ${build} build gives kr32's digest for each file and effect`, async () => {
+      const page = await openPage(build, address('KR2Invert'));
+      try {
+        for (const [name, png] of files) {
+          await openFile(page, name, png);
+          for (const [i, [effect, options]] of runs.entries()) {
+            const got = await digestFor(page, new URLSearchParams({ effect, ...options }).toString());
+            assert.equal(got.digest, expected[name][i].kr32, `${name} ${effect}: ${got.message}`);
+          }
+        }
+        assert.deepEqual(page.problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+// ---- An animation with more frames than the page keeps --------------------------
+
+test('an animation over the frame budget shows its real last picture', async () => {
+  // 1500 x 40 through Wipe 3: more frames than the page keeps.
+  const png = rgbaPng(1500, 40, (x, y) => [(x * 3) & 0xff, y * 6, (x >> 3) & 0xff, 255], 3);
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'kr32-wipe-')), 'wide.png');
+  writeFileSync(file, png);
+  const wanted = (await run(kr32, ['apply', 'KR2Wipe', '--Num', '3', '--digest', file])).stdout.split(' ')[0];
+  for (const build of ['simd', 'threads']) {
+    const page = await openPage(build, address('KR2Invert'));
+    await openFile(page, 'wide.png', png);
+    const got = await digestFor(page, 'effect=KR2Wipe&Num=3');
+    assert.equal(got.digest, wanted, `${build}: ${got.message}`);
+    assert.match(got.message, /^The animation draws \d+ frames, more than the page keeps; the last picture is shown\.$/);
+    assert.equal(await page.isVisible('#frames-box'), false);
+    // What the page draws is that picture.
+    const drawn = await page.evaluate(() => {
+      const c = document.getElementById('after');
+      const a = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let h = 0xcbf29ce484222325n;
+      const bytes = [c.width, c.height].flatMap((v) => [v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff, v >>> 24]);
+      for (const b of [...bytes, ...a]) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+      return h.toString(16).padStart(16, '0');
+    });
+    assert.equal(drawn, wanted, `${build}: the picture drawn`);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  }
+});
+
+// ---- What the page tells ----------------------------------------------------------
+
+describe('the page\'s messages stay, and what they refuse changes nothing', () => {
+  // The page as a good run left it: its digest, picture, effect and options.
+  const shown = (page) => page.evaluate(() => ({
+    digest: document.getElementById('digest').textContent,
+    status: document.getElementById('status').textContent,
+    size: document.getElementById('picture-size').textContent,
+    effect: document.getElementById('effect').value,
+    options: Array.from(document.querySelectorAll('#options input, #options select'), (i) => i.value).join(),
+  }));
+  // The message a second after it appeared, and what the page shows then.
+  async function toldAndKept(page, before) {
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '', null, { timeout: 30000 });
+    const told = await page.textContent('#message');
+    await page.waitForTimeout(1000);
+    assert.equal(await page.textContent('#message'), told, 'the message was changed');
+    if (before) assert.deepEqual(await shown(page), before);
+    return told;
+  }
+
+  test('a page opened with a bad address shows the defaults, and what was wrong', async () => {
+    const page = await openPage('simd', 'effect=KR2Nothing&Num=3');
+    assert.equal(await toldAndKept(page, null), 'There is no effect "KR2Nothing".');
+    assert.equal(await page.inputValue('#effect'), 'KR2Blur');
+    assert.equal(await page.textContent('#digest'), await kr32Digest('KR2Blur', { sample: 'cat' }));
+    await page.close();
+  });
+
+  test('bad addresses', async () => {
+    const page = await openPage('threads', address('KR2Blur', { options: { Num: 7 } }));
+    const good = await shown(page);
+    const cases = [
+      ['effect=KR2Nothing&sample=small', 'There is no effect "KR2Nothing".'],
+      [address('KR2Blur', { options: { Num: 50 } }), 'Num 50 is outside 2..20 for KR2Blur.'],
+      [address('KR2Blur', { options: { Num: 'five' } }), 'Num five is outside 2..20 for KR2Blur.'],
+      [address('KR2Blur', { options: { Bogus: 3 } }), 'KR2Blur has no option "Bogus".'],
+      [address('KR2Blur', { seed: -1 }), 'The seed must be a whole number from 0 to 4294967295, not "-1".'],
+      [address('KR2Blur', { sample: 'nothing' }), 'There is no sample "nothing".'],
+      [address('KR2Blur', { rect: [40, 0, 20, 10] }), 'The rectangle 40,0,20,10 does not lie inside small.png (48 x 32).'],
+      [address('KR2Blur', { rect: [0, 30, 10, 3] }), 'The rectangle 0,30,10,3 does not lie inside small.png (48 x 32).'],
+      ['effect=KR2Blur&rect=1,2,3&sample=small', 'The rectangle must be x,y,width,height, not "1,2,3".'],
+      [address('KR2Blend', { second: 'nothing' }), 'There is no sample "nothing" for the second picture.'],
+      [address('KR2SpotLight', { options: { PtX: 48 } }), 'PtX 48 is outside 0..47 for KR2SpotLight.'],
+    ];
+    for (const [hash, message] of cases) {
+      await page.evaluate((h) => { location.hash = h; }, hash);
+      assert.equal(await toldAndKept(page, good), message, hash);
+      await page.evaluate(() => { location.hash = 'effect=KR2Invert&sample=small'; });  // a good address clears it
+      await page.waitForFunction(() => document.getElementById('message').textContent === '' &&
+                                        document.getElementById('digest').textContent !== '');
+      await page.evaluate((h) => { location.hash = h; }, address('KR2Blur', { options: { Num: 7 } }));
+      await page.waitForFunction((d) => document.getElementById('digest').textContent === d, good.digest);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('files refused, and a rectangle a new picture leaves out', async () => {
+    const page = await openPage('threads', address('KR2Blur', { options: { Num: 7 } }));
+    const good = await shown(page);
+    const png = rgbaPng(8, 8, (x, y) => [x * 30, y * 30, 0, 255], 3);
+    const truncated = png.subarray(0, png.length - 30);
+    const badCrc = Buffer.from(png);
+    badCrc[badCrc.length - 20] ^= 0xff;  // inside the picture data
+    const cases = [
+      ['notes.png', Buffer.from('not a picture'), '"notes.png" is not a picture the page can read.'],
+      ['cut.png', truncated, '"cut.png" is damaged: it ends before its picture data does.'],
+      ['crc.png', badCrc, /^"crc\.png" is damaged: it (holds picture data that does not inflate|does not decode \(.*\))\.$/],
+      ['huge.png', blankPng(4097, 4097), '"huge.png" is 4097 x 4097 pixels, more than the page takes (16777216 pixels).'],
+      ['wide.png', blankPng(70000, 1), '"wide.png" is 70000 x 1 pixels; pictures are limited to 65535 x 65535.'],
+      ['cut.gif', gif(20, 12, [0xc80a1e, 0x0ac81e], (x, y) => (x + y) % 2, 0).subarray(0, 30), /^"cut\.gif" is damaged: it /],
+    ];
+    for (const [name, buffer, message] of cases) {
+      await page.setInputFiles('#open', { name, mimeType: 'image/png', buffer });
+      const told = await toldAndKept(page, good);
+      if (typeof message === 'string') assert.equal(told, message, name);
+      else assert.match(told, message, name);
+      // Cleared by the next change.
+      await page.fill('#option-Num', '8');
+      await page.press('#option-Num', 'Enter');
+      await page.waitForFunction(() => document.getElementById('message').textContent === '' &&
+                                        document.getElementById('digest').textContent !== '');
+      await page.fill('#option-Num', '7');
+      await page.press('#option-Num', 'Enter');
+      await page.waitForFunction((d) => document.getElementById('digest').textContent === d, good.digest);
+    }
+    // A rectangle typed over the picture's edge.
+    await page.check('#use-rect');
+    await page.waitForFunction(() => location.hash.includes('rect=') && document.getElementById('digest').textContent);
+    const withRect = await shown(page);
+    for (const [id, value, message] of [
+      ['rect-x', '40', 'The rectangle 40,8,24,16 does not lie inside small.png (48 x 32).'],
+      ['rect-h', '25', 'The rectangle 12,8,24,25 does not lie inside small.png (48 x 32).'],
+      ['rect-w', '0', 'The rectangle must be x,y,width,height, whole numbers, not "12,8,0,16".'],
+    ]) {
+      await page.fill(`#${id}`, value);
+      await page.press(`#${id}`, 'Tab');
+      assert.equal(await toldAndKept(page, withRect), message);
+      assert.match(await page.evaluate(() => location.hash), /rect=12%2C8%2C24%2C16/);
+    }
+    // A rectangle in use that the new picture leaves out: told, and replaced
+    // by the new picture's middle half.
+    await page.evaluate((h) => { location.hash = h; }, address('KR2Blur', { rect: [30, 20, 10, 8] }));
+    await page.waitForFunction(() => location.hash.includes('rect=30%2C20%2C10%2C8') && document.getElementById('digest').textContent);
+    await page.setInputFiles('#open', { name: 'eight.png', mimeType: 'image/png', buffer: png });
+    assert.equal(await toldAndKept(page, null),
+                 'The rectangle 30,20,10,8 does not lie inside eight.png (8 x 8); the rectangle is now its middle half, 2,2,4,4.');
+    assert.match(await page.evaluate(() => location.hash), /rect=2%2C2%2C4%2C4/);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('an effect that needs a second picture, chosen without one', async () => {
+    // The second picture's sample cannot be had (no service worker to keep it).
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await context.route(/samples\/cup\.png$/, (route) => route.abort());
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(`${servers.threads.url}#${address('KR2Invert')}`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Done');
+    const digest = await page.textContent('#digest');
+    await page.selectOption('#effect', 'KR2Blend');
+    assert.equal(await toldAndKept(page, null),
+                 'The sample "cup" could not be loaded. KR2Blend needs a second picture: choose a sample or open a file under Second picture.');
+    assert.equal(await page.textContent('#status'), 'Not run');
+    assert.equal(await page.textContent('#digest'), digest);
+    // A second picture given: it runs.
+    await page.selectOption('#second-sample', 'cat');
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Done' &&
+                                      document.getElementById('digest').textContent !== '');
+    assert.equal(await page.textContent('#digest'), await kr32Digest('KR2Blend', { second: 'cat' }));
+    assert.equal(await page.textContent('#message'), '');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
 // ---- PNG pictures made here --------------------------------------------------
 
 function blankPng(width, height) {
   return pngOf(width, height, () => 0);
 }
 
+// An RGB (channels 3) or RGBA (4) picture whose pixel (x, y) is
+// pixel(x, y), [r, g, b, a] (a left out in RGB).
+function rgbaPng(width, height, pixel, channels) {
+  const rows = Buffer.alloc((width * channels + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const p = pixel(x, y);
+      for (let c = 0; c < channels; ++c) rows[y * (width * channels + 1) + 1 + x * channels + c] = p[c] & 0xff;
+    }
+  return png(width, height, channels === 4 ? 6 : 2, rows);
+}
+
+// Grey with alpha: pixel(x, y) is [level, alpha].
+function greyAlphaPng(width, height, pixel) {
+  const rows = Buffer.alloc((width * 2 + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) rows.set(pixel(x, y), y * (width * 2 + 1) + 1 + x * 2);
+  return png(width, height, 4, rows);
+}
+
+// A palette of colours [r, g, b, a] and each pixel's index, index(x, y).
+function palettePng(width, height, palette, index) {
+  const rows = Buffer.alloc((width + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) rows[y * (width + 1) + 1 + x] = index(x, y);
+  return png(width, height, 3, rows, 8, [['PLTE', palette.flatMap((c) => c.slice(0, 3))],
+                                         ['tRNS', palette.map((c) => c[3])]]);
+}
+
+// A GIF of one frame: its palette (0xRRGGBB each), each pixel's index,
+// index(x, y), and the transparent colour's index where it has one.
+function gif(width, height, palette, index, transparent) {
+  const out = Buffer.alloc(1024 + width * height * 2);
+  const writer = new omggif.GifWriter(out, width, height, { palette });
+  const pixels = Array.from({ length: width * height }, (_, i) => index(i % width, Math.floor(i / width)));
+  writer.addFrame(0, 0, width, height, pixels, transparent === undefined ? {} : { transparent });
+  return out.subarray(0, writer.end());
+}
+
 // A grey picture whose pixel (x, y) is level(x, y).
 function pngOf(width, height, level) {
+  const rows = Buffer.alloc((width + 1) * height);  // each row: filter 0, then its levels
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const v = level(x, y);
+      if (v) rows[y * (width + 1) + 1 + x] = v;
+    }
+  return png(width, height, 0, rows);
+}
+
+// A PNG file: its colour type, its rows (each filter 0 and its samples),
+// bits a sample, and chunks to put before the picture data ([type, bytes]).
+function png(width, height, colourType, rows, depth = 8, chunks = []) {
   const table = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -389,15 +715,9 @@ function pngOf(width, height, level) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header[8] = 8;  // bits a channel
-  header[9] = 0;  // grey
-  const rows = Buffer.alloc((width + 1) * height);  // each row: filter 0, then its levels
-  for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) {
-      const v = level(x, y);
-      if (v) rows[y * (width + 1) + 1 + x] = v;
-    }
+  header[8] = depth;
+  header[9] = colourType;
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+                        ...chunks.map(([type, data]) => chunk(type, Buffer.from(data))),
                         chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
 }
-
