@@ -491,8 +491,10 @@ let timer = 0;
 function changed() {
   if (pausedChanges) return;
   tell('');
-  // A run is on its way: the digest shown is always the shown result's.
+  // A run is on its way: the digest shown is always the shown result's,
+  // and a command copied before speaks of other settings.
   $('digest').textContent = '';
+  $('copied').textContent = '';
   $('status').textContent = 'Running…';
   const text = settingsText();
   if (text && location.hash.slice(1) !== text) history.replaceState(null, '', `#${text}`);
