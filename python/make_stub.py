@@ -45,6 +45,9 @@ def apply(effect: str, image: Any, *, order: Order = "rgb", rect: Optional[Rect]
 def apply_files(effect: str, files: Any, out_dir: Union[str, os.PathLike[str]], *, seed: Optional[int] = None,
                 read_damaged: bool = False, quality: int = -1, workers: int = 1, threads: int = 1,
                 in_place: bool = False, **options: Any) -> list[FileResult]: ...
+def apply_bytes(data: Union[bytes, bytearray, memoryview], effect: str, *, seed: Optional[int] = None,
+                format: Optional[str] = None, quality: int = -1, read_damaged: bool = False, threads: int = 1,
+                **options: Any) -> bytes: ...
 '''
 
 TYPES = {"integer": "int", "decimal": "float", "colour": "Colour"}

@@ -518,6 +518,6 @@ for _e in effects():
     __all__.append(_e.name)
 del _e
 
-from .files import FileResult, apply_files  # noqa: E402 - they use the functions above
+from .files import FileResult, apply_bytes, apply_files  # noqa: E402 - they use the functions above
 
-__all__ += ["FileResult", "apply_files"]
+__all__ += ["FileResult", "apply_bytes", "apply_files"]

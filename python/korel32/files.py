@@ -7,10 +7,13 @@ name is kept when writing fails), and every error naming its file. Each
 picture's random numbers start as on a new thread, as kr32 runs each
 effect on one, unless a seed is given: the files are the same however many
 workers write them. Pillow reads and encodes the pictures; each file is
-written by kr32's own writer, safely in shared folders."""
+written by kr32's own writer, safely in shared folders. apply_bytes runs
+one picture held in memory by the same rules: its encoded bytes in, the
+result's out."""
 
 from __future__ import annotations
 
+import contextlib
 import dataclasses
 import io
 import os
@@ -42,15 +45,7 @@ def check(effect: str, files, out_dir, seed, quality: int, options: dict, in_pla
     """The batch's arguments checked before any picture is read: the effect
     and its export name, the files, and their targets. A target that is one
     of the pictures read is refused unless `in_place`, as kr32 refuses it."""
-    effect_info, _ = korel32._find(effect)
-    korel32._option_values(effect_info, options)
-    if seed is not None:
-        seed = korel32._whole(seed, "seed")
-        if not 0 <= seed < 2**32:
-            raise ValueError(f"seed must be in 0..{2**32 - 1}, not {seed}")
-    quality = korel32._whole(quality, "quality")
-    if not -1 <= quality <= 100:
-        raise ValueError(f"quality must be in 0..100 (or -1, the format's own), not {quality}")
+    export, seed, quality = _check_call(effect, seed, quality, options)
     if isinstance(files, (str, bytes, os.PathLike)):
         files = [files]  # a lone path, not the characters of its name
     files = [os.fsdecode(f) for f in files]
@@ -65,7 +60,22 @@ def check(effect: str, files, out_dir, seed, quality: int, options: dict, in_pla
         for target in targets:
             if os.path.realpath(target) in read:
                 raise ValueError(f'"{target}" would be written over a picture read (in_place=True allows it)')
-    return effect_info.export, files, targets, seed, quality
+    return export, files, targets, seed, quality
+
+
+def _check_call(effect: str, seed, quality: int, options: dict):
+    """The arguments of one picture's run checked: the effect (its export
+    name returned), its options, the seed and the quality."""
+    effect_info, _ = korel32._find(effect)
+    korel32._option_values(effect_info, options)
+    if seed is not None:
+        seed = korel32._whole(seed, "seed")
+        if not 0 <= seed < 2**32:
+            raise ValueError(f"seed must be in 0..{2**32 - 1}, not {seed}")
+    quality = korel32._whole(quality, "quality")
+    if not -1 <= quality <= 100:
+        raise ValueError(f"quality must be in 0..100 (or -1, the format's own), not {quality}")
+    return effect_info.export, seed, quality
 
 
 # kr32's words for a file cut short.
@@ -76,8 +86,12 @@ class _Damaged(ValueError):
     """A damaged picture refused, in kr32's sentence with the batch's way to
     read what it holds."""
 
-    def __init__(self, source: str, damage: str):
-        super().__init__(f'"{source}" is damaged: it {damage} (read_damaged=True reads what it holds)')
+    def __init__(self, named: str, damage: str):
+        super().__init__(f"{named} is damaged: it {damage} (read_damaged=True reads what it holds)")
+        self.named, self.damage = named, damage
+
+    def __reduce__(self):  # made again from its parts where it is sent (a worker's error, on the client)
+        return type(self), (self.named, self.damage)
 
 
 def _cut_short(error: Exception) -> bool:
@@ -91,18 +105,20 @@ def _cut_short(error: Exception) -> bool:
 _damaged_reads = threading.Lock()
 
 
-def _load(image, source: str, read_damaged: bool):
+def _load(image, held, named: str, read_damaged: bool):
     """Loads the picture, judged first as kr32 judges its own (a file cut
-    short, a JPEG whose scan stops early, ...; _native.damage_of), then by
-    Pillow for the formats kr32 does not check. A damaged one raises a
-    _Damaged, or is read for what it holds: then the note says so. Called
-    once the picture is opened, its size within Pillow's bounds: a JPEG
-    whole in structure is decoded for the check."""
+    short, a JPEG whose scan stops early, ...; _native.damage_of, given the
+    file's path or its bytes, `held`), then by Pillow for the formats kr32
+    does not check. A damaged one raises a _Damaged, or is read for what it
+    holds: then the note says so. `named` is the picture in the words
+    (a file's quoted path). Called once the picture is opened, its size
+    within Pillow's bounds: a JPEG whole in structure is decoded for the
+    check."""
     from PIL import ImageFile
 
-    damage = _native.damage_of(source)
+    damage = _native.damage_of(held)
     if damage and not read_damaged:
-        raise _Damaged(source, damage)
+        raise _Damaged(named, damage)
     if not damage:
         try:
             image.load()
@@ -111,7 +127,7 @@ def _load(image, source: str, read_damaged: bool):
             if not _cut_short(error):
                 raise
             if not read_damaged:
-                raise _Damaged(source, _ENDS_SHORT) from None
+                raise _Damaged(named, _ENDS_SHORT) from None
             damage = _ENDS_SHORT
     with _damaged_reads:
         ImageFile.LOAD_TRUNCATED_IMAGES = True
@@ -119,7 +135,7 @@ def _load(image, source: str, read_damaged: bool):
             image.load()
         finally:
             ImageFile.LOAD_TRUNCATED_IMAGES = False
-    return f'"{source}" is damaged: it {damage}; what it holds was read'
+    return f"{named} is damaged: it {damage}; what it holds was read"
 
 
 def _exif_kept(image):
@@ -138,15 +154,54 @@ def _exif_kept(image):
     return exif
 
 
-def _save_whole(result, target: str, **params):
-    """Encodes the picture and writes it as kr32 writes its results
-    (korel32._native.write_file): to a new file beside the target, put in
-    its place only once whole; in a shared folder (/tmp) never through
-    another user's link, FIFO or file; the permissions of a file replaced
-    passed on without its set-ID, sticky or world-write bits."""
+def _read(opened, held, named: str, read_damaged: bool, notes: list):
+    """The opened picture loaded (see _load) and turned upright, with the
+    EXIF and the colour profile to write with its result. Pictures of
+    several frames are refused, as kr32 refuses them: one result could hold
+    only one of them."""
+    from PIL import ImageOps
+
+    frames = getattr(opened, "n_frames", 1)
+    if frames > 1:
+        raise ValueError(f"it has {frames} frames; pictures of one frame are taken")
+    korel32._check_pixels(*opened.size, "the picture")  # before its pixels are decoded
+    note = _load(opened, held, named, read_damaged)
+    if note:
+        notes.append(note)
+    upright = ImageOps.exif_transpose(opened)
+    exif = _exif_kept(opened)  # after the turn, which reads the orientation
+    return upright, exif, opened.info.get("icc_profile")
+
+
+def _change(upright, effect: str, seed, options: dict, notes: list, deep_note: str):
+    """The effect run on the upright picture, its generator set first (to
+    `seed`, or as on a new thread); a deeper picture is taken at 8 bits,
+    with `deep_note`."""
+    korel32.seed(_NEW_THREADS_STATE if seed is None else seed)
+    deep = []
+    result = korel32._run(effect, upright, options=options, warn=deep.append)
+    if deep:
+        notes.append(deep_note)
+    return result
+
+
+def _encoded(result, format_name: str, exif, profile, quality: int) -> bytes:
+    """The result encoded in the format (Pillow's name for it) as kr32
+    writes its results: alpha dropped only where the format holds none,
+    the EXIF and colour profile kept where the format holds them, the
+    quality for JPEG and WebP (-1, the format's own)."""
+    params = {}
+    if result.mode == "RGBA" and format_name in ("JPEG", "BMP", "PPM"):
+        result = result.convert("RGB")  # the format holds no alpha
+    if exif is not None and format_name in ("JPEG", "PNG", "WEBP", "TIFF"):
+        params["exif"] = exif.tobytes()
+    if profile:
+        params["icc_profile"] = profile
+    if quality >= 0 and format_name in ("JPEG", "WEBP"):
+        params["quality"] = quality
     encoded = io.BytesIO()
-    result.save(encoded, format=_format_of(target), **params)
-    _native.write_file(target, encoded.getbuffer().tobytes())
+    result.save(encoded, format=format_name, **params)
+    return encoded.getvalue()
 
 
 def _format_of(target: str) -> str:
@@ -162,46 +217,31 @@ def _format_of(target: str) -> str:
 def apply_file(source: str, target: str, effect: str, seed, options: dict, read_damaged: bool = False,
                quality: int = -1) -> FileResult:
     """One picture read, changed and written; never raises for the file's
-    sake: what went wrong is in the result, naming the file."""
-    from PIL import Image, ImageOps
+    sake: what went wrong is in the result, naming the file. The result is
+    written as kr32 writes its own (korel32._native.write_file): to a new
+    file beside the target, put in its place only once whole; in a shared
+    folder (/tmp) never through another user's link, FIFO or file; the
+    permissions of a file replaced passed on without its set-ID, sticky or
+    world-write bits."""
+    from PIL import Image
 
     notes = []
     stage = "read"
     try:
         with Image.open(source) as opened:
-            frames = getattr(opened, "n_frames", 1)
-            if frames > 1:  # as kr32: one result file could hold only one of them
-                raise ValueError(f"it has {frames} frames; pictures of one frame are taken")
-            note = _load(opened, source, read_damaged)
-            if note:
-                notes.append(note)
-            upright = ImageOps.exif_transpose(opened)
-            exif = _exif_kept(opened)  # after the turn, which reads the orientation
-            profile = opened.info.get("icc_profile")
+            upright, exif, profile = _read(opened, source, f'"{source}"', read_damaged, notes)
             stage = "change"
-            korel32.seed(_NEW_THREADS_STATE if seed is None else seed)
-            deep = []
-            result = korel32._run(effect, upright, options=options, warn=deep.append)
-            if deep:
-                notes.append(f'"{source}" has more than 8 bits a channel; "{target}" is written at 8')
+            result = _change(upright, effect, seed, options, notes,
+                             f'"{source}" has more than 8 bits a channel; "{target}" is written at 8')
         stage = "write"
-        params = {}
-        format_name = _format_of(target)
-        if result.mode == "RGBA" and format_name in ("JPEG", "BMP", "PPM"):
-            result = result.convert("RGB")  # the format holds no alpha
-        if exif is not None and format_name in ("JPEG", "PNG", "WEBP", "TIFF"):
-            params["exif"] = exif.tobytes()
-        if profile:
-            params["icc_profile"] = profile
-        if quality >= 0 and format_name in ("JPEG", "WEBP"):
-            params["quality"] = quality
+        encoded = _encoded(result, _format_of(target), exif, profile, quality)
         _native.make_folders(os.path.dirname(target))  # each link on the way followed as kr32 follows it
-        _save_whole(result, target, **params)
+        _native.write_file(target, encoded)
         return FileResult(source, target, True, None, tuple(notes))
     except Exception as error:  # noqa: BLE001 - every failure becomes this file's result
         where = source if stage != "write" else target
         if stage == "read" and _cut_short(error):  # cut in its header: nothing to read
-            error = _Damaged(source, _ENDS_SHORT)
+            error = _Damaged(f'"{source}"', _ENDS_SHORT)
         said = str(error) if isinstance(error, _Damaged) else f'cannot {stage} "{where}": {error}'
         return FileResult(source, target, False, said, tuple(notes))
 
@@ -244,3 +284,108 @@ def apply_files(effect: str, files, out_dir, *, seed: int | None = None, read_da
             return [one(pair) for pair in zip(files, targets)]
         with ThreadPoolExecutor(workers) as pool:
             return list(pool.map(one, zip(files, targets)))
+
+
+# The threads setting is the process's: calls that overlap on several
+# threads share one block, the setting before the first put back after the
+# last (each call's own block would put back another's setting instead).
+_threads_lock = threading.Lock()
+_calls_in_block = 0
+_threads_before = -1
+
+
+@contextlib.contextmanager
+def _threads_for_calls(n: int):
+    global _calls_in_block, _threads_before
+    with _threads_lock:
+        before = _native.threads_set()
+        korel32.set_threads(n)  # the latest call's count for all: any count gives the same pixels
+        if _calls_in_block == 0:
+            _threads_before = before
+        _calls_in_block += 1
+    try:
+        yield
+    finally:
+        with _threads_lock:
+            _calls_in_block -= 1
+            if _calls_in_block == 0:
+                _native.set_threads(_threads_before)
+
+
+def _format_named(name) -> str:
+    """Pillow's name of the format asked for by its name ("PNG", "jpeg") or
+    its files' suffix ("jpg", ".tif"); one Pillow writes."""
+    from PIL import Image
+
+    if not isinstance(name, str):
+        raise TypeError(f"format is named by a string, not {type(name).__name__}")
+    Image.init()
+    suffix = "." + name.lower().lstrip(".")
+    found = name.upper() if name.upper() in Image.SAVE else Image.EXTENSION.get(suffix)
+    if found not in Image.SAVE:
+        raise ValueError(f"pictures cannot be written as {name!r}")
+    return found
+
+
+def apply_bytes(data, effect: str, *, seed: int | None = None, format: str | None = None, quality: int = -1,
+                read_damaged: bool = False, threads: int = 1, **options) -> bytes:
+    """Runs `effect` on one encoded picture (PNG, JPEG, ... bytes, a
+    bytearray or a memoryview) and returns the result encoded, by the rules
+    of korel32.apply_files: its bytes are those apply_files writes for the
+    same file. Nothing is read from or written to files, and the outcome
+    depends on the bytes and the arguments alone, so that any worker of a
+    distributed engine (Dask, Ray, Spark, Beam) gives the same bytes.
+
+    seed: the generator is set to it first; by default it starts as on a
+    new thread, as kr32 runs each effect.
+    format: of the result ("PNG", "jpeg", "jpg", ...); by default, the
+    picture's own.
+    quality: 0..100 for JPEG and WebP; -1, the format's own.
+    read_damaged: a damaged picture is refused (ValueError, in kr32's
+    sentence) unless this is true: then what it holds is read, with a
+    warning.
+    threads: the threads the call may use (see set_threads), for its
+    length; one by default, as distributed workers run pictures at once.
+    options: the effect's, checked before the picture is read.
+
+    A picture that cannot be read (not a picture, damaged, of several
+    frames, too many pixels), changed or encoded is a ValueError saying so;
+    unknown options a TypeError, as the effect functions raise them.
+    """
+    from PIL import Image, UnidentifiedImageError
+
+    export, seed, quality = _check_call(effect, seed, quality, options)
+    threads = korel32._whole(threads, "threads")
+    if isinstance(data, (bytearray, memoryview)):
+        data = bytes(data)  # the damage check reads bytes
+    elif not isinstance(data, bytes):
+        raise TypeError(f"data must be a picture's bytes (bytes, bytearray or memoryview), not {type(data).__name__}")
+    format_name = None if format is None else _format_named(format)
+    notes = []
+    stage = "read"
+    with _threads_for_calls(threads):
+        try:
+            with Image.open(io.BytesIO(data)) as opened:
+                format_name = format_name or opened.format
+                upright, exif, profile = _read(opened, data, "the picture", bool(read_damaged), notes)
+                stage = "change"
+                result = _change(upright, export, seed, options, notes,
+                                 "the picture has more than 8 bits a channel; the result is written at 8")
+            stage = "write"
+            if format_name not in Image.SAVE:
+                raise ValueError(f"Pillow does not write {format_name} (format= names another)")
+            encoded = _encoded(result, format_name, exif, profile, quality)
+        except _Damaged:
+            raise
+        except UnidentifiedImageError:
+            raise ValueError("cannot read the picture: its bytes are not a picture of a format Pillow reads") from None
+        except (MemoryError, TypeError):
+            raise
+        except Exception as error:  # noqa: BLE001 - said as apply_files says it
+            if stage == "read" and _cut_short(error):  # cut in its header: nothing to read
+                raise _Damaged("the picture", _ENDS_SHORT) from None
+            where = f"write the picture as {format_name}" if stage == "write" else f"{stage} the picture"
+            raise ValueError(f"cannot {where}: {error}") from error
+    for note in notes:
+        korel32._warn(note)
+    return encoded
