@@ -12,6 +12,14 @@ Each worker reads its pictures, runs the effect and writes the results
 itself: only file names travel between the client and the workers, so the
 files and the output folder must be where every worker sees them (a shared
 file system). Pillow reads and writes the pictures.
+
+Pictures held in memory need no shared folder: korel32.apply_bytes takes
+one picture's encoded bytes and gives the result's, the same on any
+worker, so a bag (or any collection) of them is mapped over it:
+
+    import dask.bag
+
+    results = dask.bag.from_sequence(pictures).map(korel32.apply_bytes, "papers", seed=7, num=6).compute()
 """
 
 from __future__ import annotations

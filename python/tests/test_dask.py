@@ -69,3 +69,24 @@ def test_bad_files_are_reported_by_name_and_the_files_are_those_of_one_machine(c
     # the helper on this machine, and of kr32.
     local = korel32.apply_files("diffuse", [whole], tmp_path / "local")
     assert open(local[0].target, "rb").read() == open(results[0].target, "rb").read()
+
+
+def test_a_bag_of_pictures_bytes_gives_the_serial_results_on_either_scheduler(client):
+    import io
+
+    import dask.bag
+
+    pictures = []
+    for i in range(8):
+        out = io.BytesIO()
+        Image.fromarray(noise(30 + i, 40 + 2 * i, 4 if i in (3, 5) else 3, seed=i)).save(
+            out, format="PNG" if i % 2 else "JPEG")
+        pictures.append(out.getvalue())
+    serial = [korel32.apply_bytes(p, "diffuse", seed=7, num=6) for p in pictures]
+    bag = dask.bag.from_sequence(pictures, npartitions=4).map(korel32.apply_bytes, "diffuse", seed=7, num=6)
+    assert bag.compute(scheduler="threads") == serial
+    assert bag.compute(scheduler=client) == serial  # the workers' processes
+    cut = pictures[1][: len(pictures[1]) // 2]
+    failing = dask.bag.from_sequence([pictures[0], cut], npartitions=2).map(korel32.apply_bytes, "invert")
+    with pytest.raises(ValueError, match=r"^the picture is damaged: it ends before its picture data does"):
+        failing.compute(scheduler=client)  # the worker's refusal, as raised here
