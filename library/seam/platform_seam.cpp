@@ -57,7 +57,10 @@ void* library_pool(void* (*make)(), void (*end)(void*)) {
 
 bool pool_keeps_threads() { return true; }
 
-int32_t threads_asked() { return Korel32ThreadsSet(); }
+int32_t threads_asked() {
+    const int32_t own = Korel32ThreadsOfThread();
+    return own >= 0 ? own : Korel32ThreadsSet();
+}
 
 int32_t cores_available() { return Korel32Cores(); }
 

@@ -14,7 +14,9 @@
  * at the first call that could use threads); unset or 0: the cores the
  * process may use, by its CPU affinity and its control group's CPU quota.
  * A call made from one of the library's own threads uses one. The setting
- * is the process's, for every thread.
+ * is the process's, for every thread, unless the calling thread has one of
+ * its own (Korel32SetThreadsOfThread: a worker of a batch that runs one
+ * picture a thread, say, without changing the other threads' calls).
  */
 #ifndef KOREL32_CONTROL_H
 #define KOREL32_CONTROL_H
@@ -32,6 +34,10 @@ extern "C" {
 KR32_PLATFORM_API void Korel32SetThreads(int32_t count);
 /* The count set, or -1 when none is. */
 KR32_PLATFORM_API int32_t Korel32ThreadsSet(void);
+/* The same for the calling thread's calls alone, ahead of the process's
+ * setting; a negative count forgets it. */
+KR32_PLATFORM_API void Korel32SetThreadsOfThread(int32_t count);
+KR32_PLATFORM_API int32_t Korel32ThreadsOfThread(void);
 /* The cores this process may use: its CPU affinity, within its control
  * group's CPU quota (rounded up), at least 1. */
 KR32_PLATFORM_API int32_t Korel32Cores(void);

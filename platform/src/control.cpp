@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<int32_t> threads_set{-1};
+thread_local int32_t threads_of_thread = -1;
 thread_local uint32_t random_state = 1;
 
 #if !defined(__EMSCRIPTEN__)
@@ -43,6 +44,12 @@ extern "C" {
 KR32_PLATFORM_API void Korel32SetThreads(int32_t count) { threads_set = count < 0 ? -1 : std::min(count, 256); }
 
 KR32_PLATFORM_API int32_t Korel32ThreadsSet(void) { return threads_set; }
+
+KR32_PLATFORM_API void Korel32SetThreadsOfThread(int32_t count) {
+    threads_of_thread = count < 0 ? -1 : std::min(count, 256);
+}
+
+KR32_PLATFORM_API int32_t Korel32ThreadsOfThread(void) { return threads_of_thread; }
 
 KR32_PLATFORM_API int32_t Korel32Cores(void) {
     static const int32_t cores = [] {

@@ -274,42 +274,35 @@ def apply_files(effect: str, files, out_dir, *, seed: int | None = None, read_da
     workers = korel32._whole(workers, "workers")
     if workers < 1:
         raise ValueError(f"workers must be 1 or more, not {workers}")
-    korel32._whole(threads, "threads")
+    threads = _threads_checked(threads)
 
     def one(pair):
-        return apply_file(pair[0], pair[1], export, seed, options, bool(read_damaged), quality)
+        with _threads_of_this_thread(threads):
+            return apply_file(pair[0], pair[1], export, seed, options, bool(read_damaged), quality)
 
-    with korel32.threads(threads):
-        if workers == 1:
-            return [one(pair) for pair in zip(files, targets)]
-        with ThreadPoolExecutor(workers) as pool:
-            return list(pool.map(one, zip(files, targets)))
+    if workers == 1:
+        return [one(pair) for pair in zip(files, targets)]
+    with ThreadPoolExecutor(workers) as pool:
+        return list(pool.map(one, zip(files, targets)))
 
 
-# The threads setting is the process's: calls that overlap on several
-# threads share one block, the setting before the first put back after the
-# last (each call's own block would put back another's setting instead).
-_threads_lock = threading.Lock()
-_calls_in_block = 0
-_threads_before = -1
+def _threads_checked(n) -> int:
+    n = korel32._whole(n, "threads")
+    if not 0 <= n <= 256:
+        raise ValueError(f"threads must be in 0..256, not {n}")
+    return n
 
 
 @contextlib.contextmanager
-def _threads_for_calls(n: int):
-    global _calls_in_block, _threads_before
-    with _threads_lock:
-        before = _native.threads_set()
-        korel32.set_threads(n)  # the latest call's count for all: any count gives the same pixels
-        if _calls_in_block == 0:
-            _threads_before = before
-        _calls_in_block += 1
+def _threads_of_this_thread(n: int):
+    """The calls this thread makes use n threads, the process's setting and
+    other threads' calls left as they are."""
+    before = _native.threads_of_thread()
+    _native.set_threads_of_thread(n)
     try:
         yield
     finally:
-        with _threads_lock:
-            _calls_in_block -= 1
-            if _calls_in_block == 0:
-                _native.set_threads(_threads_before)
+        _native.set_threads_of_thread(before)
 
 
 def _format_named(name) -> str:
@@ -355,7 +348,7 @@ def apply_bytes(data, effect: str, *, seed: int | None = None, format: str | Non
     from PIL import Image, UnidentifiedImageError
 
     export, seed, quality = _check_call(effect, seed, quality, options)
-    threads = korel32._whole(threads, "threads")
+    threads = _threads_checked(threads)
     if isinstance(data, (bytearray, memoryview)):
         data = bytes(data)  # the damage check reads bytes
     elif not isinstance(data, bytes):
@@ -363,7 +356,7 @@ def apply_bytes(data, effect: str, *, seed: int | None = None, format: str | Non
     format_name = None if format is None else _format_named(format)
     notes = []
     stage = "read"
-    with _threads_for_calls(threads):
+    with _threads_of_this_thread(threads):
         try:
             with Image.open(io.BytesIO(data)) as opened:
                 format_name = format_name or opened.format

@@ -340,6 +340,9 @@ PYBIND11_MODULE(_native, m) {
     m.def("set_threads", [](int32_t count) { Korel32SetThreads(count); },
           "Sets the threads each call may use (0: automatic, negative: as KR32_THREADS says)");
     m.def("threads_set", []() { return Korel32ThreadsSet(); }, "The count set, or -1");
+    m.def("set_threads_of_thread", [](int32_t count) { Korel32SetThreadsOfThread(count); },
+          "Sets the threads the calling thread's calls may use, ahead of set_threads (negative: forgets it)");
+    m.def("threads_of_thread", []() { return Korel32ThreadsOfThread(); }, "The calling thread's count, or -1");
     m.def("system_colours", []() {
         const kr32app::SystemColours c = kr32app::current_system_colours();
         return py::make_tuple(c.face, c.shadow, c.highlight);

@@ -185,3 +185,17 @@ TEST_F(Bands, ACallMadeFromABandRunsOnItsOwnThreadAlone) {
     }
     EXPECT_TRUE(std::count(threads.begin(), threads.end(), 1) > 0) << "a band on a pool thread fans out no more";
 }
+
+TEST_F(Bands, AThreadsOwnCountIsItsCallsAloneAheadOfTheProcesss) {
+    Korel32SetThreads(3);
+    Korel32SetThreadsOfThread(1);
+    int other = 0;
+    std::thread([&] { other = kr32::threads_for_calls(); }).join();
+    EXPECT_EQ(kr32::threads_for_calls(), 1);
+    EXPECT_EQ(other, 3) << "another thread keeps the process's count";
+    Korel32SetThreadsOfThread(2);
+    EXPECT_EQ(kr32::threads_for_calls(), 2);
+    Korel32SetThreadsOfThread(-1);
+    EXPECT_EQ(kr32::threads_for_calls(), 3) << "forgotten, the process's count again";
+    Korel32SetThreads(-1);
+}
