@@ -270,6 +270,8 @@ struct FileCloser {
 // orientation, and a file libjpeg stops at go through Qt as before, which
 // then tells what it tells.
 RowsRead load_jpeg_rows(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
+    // Only a regular file: a FIFO or a device is refused as before, unopened.
+    if (!QFileInfo(path).isFile()) return RowsRead::elsewhere;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return RowsRead::elsewhere;
     {
