@@ -8,11 +8,15 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "exif.h"
+#include "jpeg_rows.h"
 #include "output_file.h"
+#include "picture_damage.h"
 #include "picture_text.h"
 #include "standard_error.h"
 #include "surface_image.h"
@@ -245,7 +249,117 @@ bool load_picture(const QString& path, const ReadRules& rules, QImage& picture, 
     return load(path, {rules.budget, rules.take_damaged, {}}, picture, error, note);
 }
 
+namespace {
+
+// How a picture fared with a reader of its own format's rows.
+enum class RowsRead {
+    elsewhere,  // not taken there: read through Qt's codecs, as any format
+    read,
+    refused,    // `error` says why
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A JPEG decoded by libjpeg's scanline calls straight into the surface,
+// in its layout, with the same checks, in the same order and words, as a
+// picture read through Qt: the budget and the file's structure from its
+// header before any pixel memory is taken, libjpeg's warnings after. What
+// Qt decodes its own way (CMYK), a photograph to be turned by its EXIF
+// orientation, and a file libjpeg stops at go through Qt as before, which
+// then tells what it tells.
+RowsRead load_jpeg_rows(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
+    // Only a regular file: a FIFO or a device is refused as before, unopened.
+    if (!QFileInfo(path).isFile()) return RowsRead::elsewhere;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return RowsRead::elsewhere;
+    {
+        const QByteArray head = file.peek(16);
+        if (kr32app::checked_format({head.constData(), size_t(head.size())}) != "jpeg") return RowsRead::elsewhere;
+        const CodecsSilenced quiet;
+        // The codec Qt would pick, by the name's suffix first.
+        if (QImageReader(path).format() != "jpeg") return RowsRead::elsewhere;
+    }
+    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!stream) return RowsRead::elsewhere;
+    // libjpeg's own memory (a progressive file's coefficients) held to
+    // twice what a picture of the budget takes, as Qt's codec holds it.
+    const qint64 limit_mib = std::min<qint64>(rules.budget * 4 / (1024 * 1024) + 1, INT_MAX);
+    kr32app::JpegRows jpeg;
+    if (!jpeg.open(stream.get(), 2 * limit_mib * 1024 * 1024) || !jpeg.decodable()) return RowsRead::elsewhere;
+    const QString quoted = QStringLiteral("\"%1\"").arg(path);
+    const int w = jpeg.width(), h = jpeg.height();
+    QImage unused;
+    if (w > kLargestSide || h > kLargestSide) {
+        error = too_wide(quoted, w, h);
+        return RowsRead::refused;
+    }
+    kr32app::ReadPicture refusal;
+    if (!kr32app::fits_budget(w, h, rules.budget)) {
+        refusal.over_budget = QSize(w, h);
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return RowsRead::refused;
+    }
+    kr32app::FileBytes structure(file.handle());
+    refusal.damage = QString::fromStdString(kr32app::damage_of(structure, "jpeg"));
+    if (!refusal.damage.isEmpty() && !rules.take_damaged) {
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return RowsRead::refused;
+    }
+    file.seek(0);
+    const kr32app::Exif exif = kr32app::read_exif(&file);
+    if (exif.orientation > 1) return RowsRead::elsewhere;
+    auto surface = std::make_unique<kr32app::MemorySurface>(w, h);
+    SurfacePixels view{};
+    if (!surface->ok() || !LockSurfacePixels(surface->dc(), &view)) {
+        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h);
+        return RowsRead::refused;
+    }
+    const bool decoded = jpeg.decode(view.base, view.stride);
+    UnlockSurfacePixels(surface->dc(), decoded);
+    if (!decoded) return RowsRead::elsewhere;
+    // Damage that shows only while decoding, in the words of the same check.
+    if (refusal.damage.isEmpty())
+        refusal.damage = QString::fromStdString(kr32app::damage_from_warnings(jpeg.warnings(), "jpeg"));
+    if (!refusal.damage.isEmpty() && !rules.take_damaged) {
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return RowsRead::refused;
+    }
+    // The checks once more, on what the surface holds now.
+    refusal.image = QImage(reinterpret_cast<const uchar*>(view.base), w, h, qsizetype(view.stride) * 4,
+                           QImage::Format_RGB32);
+    if (!accept(refusal, quoted, quoted, rules.budget, unused, error, &loaded.note)) return RowsRead::refused;
+    loaded.surface = std::move(surface);
+    loaded.size = QSize(w, h);
+    loaded.exif = exif.block;
+    loaded.deep = false;
+    if (!jpeg.icc_profile().empty())
+        loaded.colour_space = QColorSpace::fromIccProfile(QByteArray::fromStdString(jpeg.icc_profile()));
+    // A comment as Qt's codec names it: "Key: value" where the key holds no
+    // space, else a "Description".
+    for (const std::string& comment : jpeg.comments()) {
+        const QString s = QString::fromUtf8(comment.data(), qsizetype(comment.size()));
+        const qsizetype colon = s.indexOf(QLatin1String(": "));
+        const bool keyed = colon >= 0 && !(s.indexOf(QLatin1Char(' ')) < colon);
+        const QString key = keyed ? s.left(colon) : QStringLiteral("Description");
+        const QString value = keyed ? s.mid(colon + 2) : s;
+        if (text_kept(key, value)) loaded.text.insert(key, value);
+        else loaded.text.remove(key);
+    }
+    return RowsRead::read;
+}
+
+}  // namespace
+
 bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
+    if (path != kStandardStream) {
+        switch (load_jpeg_rows(path, rules, loaded, error)) {
+            case RowsRead::read: return true;
+            case RowsRead::refused: return false;
+            case RowsRead::elsewhere: break;
+        }
+    }
     // A picture that decodes to 32-bit RGB is decoded straight into the
     // surface's memory and turned into its layout there, row by row.
     SurfacePixels view{};

@@ -2,7 +2,8 @@
 # kr32 beside libvips' `vips` on one batch of 64 pictures of 1024 x 768 (half
 # PNG, half JPEG, cut from the demo's photograph), each operation run by both
 # in turn, three rounds: pictures per second with one worker and with every
-# core, and the peak memory of each on one 12000 x 9000 JPEG.
+# core, and the peak memory of each on one 12000 x 9000 JPEG, in colour and
+# in grey (and kr32's with --digest).
 #
 #   scripts/compare-vips.sh [build/release/bin/kr32]
 #
@@ -105,3 +106,8 @@ echo
 echo "One JPEG of $hw x $hh (decoded at four bytes a pixel: $(( hw * hh * 4 / 1048576 )) MiB), invert:"
 echo "- kr32: $(peak "$kr32" apply invert -j 1 -q "$work/huge.jpg" -o "$work/out/huge.jpg")"
 echo "- vips: $(peak vips invert "$work/huge.jpg" "$work/out/huge.jpg")"
+echo "- kr32 --digest (no file written): $(peak "$kr32" apply invert -j 1 -q --digest "$work/huge.jpg")"
+vips colourspace "$work/huge.jpg" "$work/grey.jpg" b-w
+echo "The same JPEG in grey, invert:"
+echo "- kr32: $(peak "$kr32" apply invert -j 1 -q "$work/grey.jpg" -o "$work/out/grey.jpg")"
+echo "- vips: $(peak vips invert "$work/grey.jpg" "$work/out/grey.jpg")"
