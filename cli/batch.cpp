@@ -137,6 +137,12 @@ void effect_stage(InFlight& p, const EffectRun& run) {
 
 // The result's pixel digest, as RGBA whatever it is held in.
 QString digest_of(const InFlight& p, QString& error) {
+    // A result on its surface: taken a row at a time, with no copy of it.
+    if (p.image.isNull() && p.result.image.isNull() && p.result.surface) {
+        uint64_t digest = 0;
+        if (kr32app::surface_digest(p.result.surface->dc(), p.result.size.width(), p.result.size.height(), digest))
+            return QString::fromStdString(kr32app::digest_text(digest));
+    }
     const QImage image = !p.image.isNull() ? p.image : p.result.to_image(error);
     const QImage rgba = kr32app::converted(image, QImage::Format_RGBA8888);
     if (rgba.isNull()) {

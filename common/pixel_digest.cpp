@@ -4,29 +4,19 @@
 
 namespace kr32app {
 
-namespace {
+PixelDigest::PixelDigest(int width, int height) : width_(width) {
+    for (const int n : {width, height})
+        for (int i = 0; i < 4; ++i) byte(uint8_t(uint32_t(n) >> (8 * i)));
+}
 
-constexpr uint64_t kOffset = 0xCBF29CE484222325ull, kPrime = 0x100000001B3ull;
-
-struct Fnv {
-    uint64_t h = kOffset;
-    void byte(uint8_t b) { h = (h ^ b) * kPrime; }
-    void word(uint32_t w) {
-        for (int i = 0; i < 4; ++i) byte(uint8_t(w >> (8 * i)));
-    }
-};
-
-}  // namespace
+void PixelDigest::add_row(const uint8_t* rgba) {
+    for (int i = 0; i < 4 * width_; ++i) byte(rgba[i]);
+}
 
 uint64_t pixel_digest(const uint8_t* rgba, int width, int height, std::ptrdiff_t stride) {
-    Fnv f;
-    f.word(uint32_t(width));
-    f.word(uint32_t(height));
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rgba + std::ptrdiff_t(y) * stride;
-        for (int i = 0; i < 4 * width; ++i) f.byte(row[i]);
-    }
-    return f.h;
+    PixelDigest d(width, height);
+    for (int y = 0; y < height; ++y) d.add_row(rgba + std::ptrdiff_t(y) * stride);
+    return d.value();
 }
 
 std::string digest_text(uint64_t digest) {

@@ -15,6 +15,19 @@ namespace kr32app {
 // four bytes a pixel in that order (alpha not premultiplied).
 uint64_t pixel_digest(const uint8_t* rgba, int width, int height, std::ptrdiff_t stride);
 
+// The same digest taken a row at a time, top first: no copy of the picture.
+class PixelDigest {
+public:
+    PixelDigest(int width, int height);
+    void add_row(const uint8_t* rgba);  // `width` pixels' four bytes
+    uint64_t value() const { return h_; }
+
+private:
+    void byte(uint8_t b) { h_ = (h_ ^ b) * 0x100000001B3ull; }
+    int width_;
+    uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
 // As printed: 16 lower-case hexadecimal digits.
 std::string digest_text(uint64_t digest);
 

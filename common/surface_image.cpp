@@ -3,6 +3,9 @@
 #include <QColorSpace>
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "pixel_digest.h"
 
 namespace kr32app {
 
@@ -63,6 +66,37 @@ QImage read_surface(HDC dc, int x, int y, int width, int height) {
     if (!copy.ok()) return {};
     BitBlt(copy.dc(), 0, 0, width, height, dc, x, y, SRCCOPY);
     return read_surface(copy.dc(), 0, 0, width, height);
+}
+
+bool surface_digest(HDC dc, int width, int height, uint64_t& digest) {
+    if (width <= 0 || height <= 0) return false;
+    PixelDigest d(width, height);
+    std::vector<uint8_t> rgba(size_t(width) * 4);
+    auto add = [&](const uint32_t* in) {
+        for (int col = 0; col < width; ++col) {
+            const uint32_t c = surface_to_rgb32(in[col]);  // as read_surface gives it, opaque
+            uint8_t* o = &rgba[size_t(col) * 4];
+            o[0] = uint8_t(c >> 16), o[1] = uint8_t(c >> 8), o[2] = uint8_t(c), o[3] = 0xFF;
+        }
+        d.add_row(rgba.data());
+    };
+    SurfacePixels view;
+    if (lock_block(dc, 0, 0, width, height, view)) {
+        for (int row = 0; row < height; ++row) add(row_of(view, 0, row));
+        UnlockSurfacePixels(dc, 0);
+    } else {
+        // A row at a time through a block copy, as read_surface reads it.
+        MemorySurface line(width, 1);
+        if (!line.ok()) return false;
+        for (int row = 0; row < height; ++row) {
+            BitBlt(line.dc(), 0, 0, width, 1, dc, 0, row, SRCCOPY);
+            if (!lock_block(line.dc(), 0, 0, width, 1, view)) return false;
+            add(row_of(view, 0, 0));
+            UnlockSurfacePixels(line.dc(), 0);
+        }
+    }
+    digest = d.value();
+    return true;
 }
 
 bool draw_on_surface(HDC dc, int x, int y, const QImage& image) {

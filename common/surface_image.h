@@ -21,6 +21,11 @@ inline uint32_t rgb32_to_surface(uint32_t c) { return (c & 0x0000FF00u) | ((c & 
 // memory is short.
 QImage read_surface(HDC dc, int x, int y, int width, int height);
 
+// The pixel digest (pixel_digest.h) of what read_surface(dc, 0, 0, width,
+// height) gives, taken a row at a time with no copy of the picture; false
+// when memory is short.
+bool surface_digest(HDC dc, int width, int height, uint64_t& digest);
+
 // Draws `image` onto `dc` with its top-left corner at (x, y); false when
 // memory is short.
 bool draw_on_surface(HDC dc, int x, int y, const QImage& image);
