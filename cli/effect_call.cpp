@@ -81,19 +81,23 @@ QImage transparent_region(const QImage& picture, COLORREF colour, int num, QStri
 QImage with_alpha_of(const EffectRun& run, const QImage& picture, const QImage& result, QString& error) {
     if (!picture.hasAlphaChannel() || result.isNull()) return result;
     QImage alpha(picture.size(), QImage::Format_RGB32);
-    const QImage source = kr32app::converted(picture, QImage::Format_ARGB32);
+    // A picture's alpha alone (as the PNG reader keeps it) is read as it is.
+    const bool alone = picture.format() == QImage::Format_Alpha8;
+    const QImage source = alone ? picture : kr32app::converted(picture, QImage::Format_ARGB32);
     if (alpha.isNull() || source.isNull()) {
         error = short_of_memory(picture.width(), picture.height());
         return {};
     }
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(alpha.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) out[x] = qRgb(qAlpha(in[x]), qAlpha(in[x]), qAlpha(in[x]));
-    }
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "an ARGB32 pixel's alpha is its fourth byte");
+    const int step = alone ? 1 : 4;
+    const uchar* first_alpha = source.constBits() + (alone ? 0 : 3);
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* in = first_alpha + qsizetype(y) * source.bytesPerLine();
+        auto* out = reinterpret_cast<QRgb*>(alpha.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) out[x] = kr32app::grey_of_alpha(in[x * step]) | 0xFF000000u;
+    }
     if (kr32app::alpha_way(*run.effect) == kr32app::AlphaWay::Moved &&
-        kr32app::has_transparency(source.constBits() + 3, source.width(), source.height(), source.bytesPerLine(), 4)) {
+        kr32app::has_transparency(first_alpha, source.width(), source.height(), source.bytesPerLine(), step)) {
         // On a thread of its own, so that a random effect draws the same
         // numbers; what it throws (memory short) is thrown on here.
         EffectRun again = run;

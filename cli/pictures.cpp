@@ -16,6 +16,7 @@
 #include "exif.h"
 #include "jpeg_rows.h"
 #include "output_file.h"
+#include "png_rows.h"
 #include "picture_damage.h"
 #include "picture_text.h"
 #include "standard_error.h"
@@ -350,14 +351,138 @@ RowsRead load_jpeg_rows(const QString& path, const ReadRules& rules, LoadedPictu
     return RowsRead::read;
 }
 
+// The colour space Qt's PNG codec gives a picture of these chunks: an ICC
+// profile it can parse first, then an sRGB chunk, then a gamma (with the
+// chromaticities where they are valid). `complete` is false for a profile
+// without a description of its own, which Qt's codec names after the
+// chunk's name in a way only it can.
+QColorSpace png_colour_space(const kr32app::PngRows::Colour& c, bool& complete) {
+    enum { undefined, gamma_chrm, srgb, icc } state = undefined;
+    QColorSpace space;
+    complete = true;
+    if (c.icc) {
+        space = QColorSpace::fromIccProfile(QByteArray::fromStdString(c.icc_profile));
+        if (space.isValid()) {
+            complete = !space.description().isEmpty();
+            state = icc;
+        }
+    }
+    if (state <= srgb && c.srgb_intent >= 0 && c.srgb_intent <= 3) {
+        space = QColorSpace(QColorSpace::SRgb);
+        state = srgb;
+    }
+    if (state <= gamma_chrm && c.gamma > 0) {
+        const float gamma = float(c.gamma);
+        // Chromaticities Qt finds invalid make no colour space: sRGB's are taken.
+        if (c.chromaticities)
+            space = QColorSpace(QPointF(c.white_x, c.white_y), QPointF(c.red_x, c.red_y),
+                                QPointF(c.green_x, c.green_y), QPointF(c.blue_x, c.blue_y),
+                                QColorSpace::TransferFunction::Gamma, gamma);
+        if (!c.chromaticities || !space.isValid())
+            space = QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, gamma);
+        state = gamma_chrm;
+    }
+    return state != undefined && space.isValid() ? space : QColorSpace();
+}
+
+// A PNG decoded by libpng's row calls straight into the surface, in its
+// layout, its alpha (where it has one) into a plane of its own, with the
+// same checks, in the same order and words, as a picture read through Qt:
+// the size and the budget (a 16-bit sample counted as Qt's codec counts
+// it) and the file's structure from its header before any pixel memory is
+// taken. A picture of 8 bits a sample or fewer gets the pixels Qt gives; one
+// of 16 has each sample rounded to 8 and the colour under its alpha kept.
+// What this reader does not take (a palette out of PNG's range, a profile
+// without a description), a picture to be turned by its EXIF orientation,
+// and a file libpng stops at go through Qt as before, which then tells
+// what it tells.
+RowsRead load_png_rows(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
+    // Only a regular file: a FIFO or a device is refused as before, unopened.
+    if (!QFileInfo(path).isFile()) return RowsRead::elsewhere;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return RowsRead::elsewhere;
+    {
+        const QByteArray head = file.peek(16);
+        if (kr32app::checked_format({head.constData(), size_t(head.size())}) != "png") return RowsRead::elsewhere;
+        const CodecsSilenced quiet;
+        // The codec Qt would pick, by the name's suffix first.
+        if (QImageReader(path).format() != "png") return RowsRead::elsewhere;
+    }
+    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!stream) return RowsRead::elsewhere;
+    kr32app::PngRows png;
+    if (!png.open(stream.get()) || !png.decodable()) return RowsRead::elsewhere;
+    bool complete = true;
+    const QColorSpace colour_space = png_colour_space(png.colour(), complete);
+    if (!complete) return RowsRead::elsewhere;
+    const QString quoted = QStringLiteral("\"%1\"").arg(path);
+    const int w = png.width(), h = png.height();
+    QImage unused;
+    if (w > kLargestSide || h > kLargestSide) {
+        error = too_wide(quoted, w, h);
+        return RowsRead::refused;
+    }
+    kr32app::ReadPicture refusal;
+    if (!kr32app::fits_budget(qint64(w) * png.budget_weight(), h, rules.budget)) {
+        refusal.over_budget = QSize(w, h);
+        refusal.weight = png.budget_weight();
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return RowsRead::refused;
+    }
+    kr32app::FileBytes structure(file.handle());
+    refusal.damage = QString::fromStdString(kr32app::damage_of(structure, "png"));
+    if (!refusal.damage.isEmpty() && !rules.take_damaged) {
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return RowsRead::refused;
+    }
+    file.seek(0);
+    const kr32app::Exif exif = kr32app::read_exif(&file);
+    if (exif.orientation > 1) return RowsRead::elsewhere;
+    auto surface = std::make_unique<kr32app::MemorySurface>(w, h);
+    SurfacePixels view{};
+    QImage alpha;
+    if (png.has_alpha()) alpha = QImage(w, h, QImage::Format_Alpha8);
+    if ((png.has_alpha() && alpha.isNull()) || !surface->ok() || !LockSurfacePixels(surface->dc(), &view)) {
+        error = QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h);
+        return RowsRead::refused;
+    }
+    const bool decoded = png.decode(view.base, view.stride, alpha.isNull() ? nullptr : alpha.bits(),
+                                    alpha.isNull() ? 0 : alpha.bytesPerLine());
+    UnlockSurfacePixels(surface->dc(), decoded);
+    if (!decoded) return RowsRead::elsewhere;
+    // The checks once more, on what the surface holds now.
+    refusal.image = QImage(reinterpret_cast<const uchar*>(view.base), w, h, qsizetype(view.stride) * 4,
+                           QImage::Format_RGB32);
+    if (!accept(refusal, quoted, quoted, rules.budget, unused, error, &loaded.note)) return RowsRead::refused;
+    loaded.surface = std::move(surface);
+    loaded.size = QSize(w, h);
+    loaded.exif = exif.block;
+    loaded.deep = png.deep();
+    // The alpha alone: what a result's alpha is made from.
+    loaded.with_alpha = alpha;
+    loaded.colour_space = colour_space;
+    // The text chunks as Qt's codec names them, a later one of a key over
+    // an earlier.
+    QMap<QString, QString> texts;
+    for (const kr32app::PngRows::Text& t : png.texts())
+        texts.insert(QString::fromLatin1(t.key.data(), qsizetype(t.key.size())),
+                     t.utf8 ? QString::fromUtf8(t.value.data(), qsizetype(t.value.size()))
+                            : QString::fromLatin1(t.value.data(), qsizetype(t.value.size())));
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        if (text_kept(it.key(), it.value())) loaded.text.insert(it.key(), it.value());
+    return RowsRead::read;
+}
+
 }  // namespace
 
 bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
     if (path != kStandardStream) {
-        switch (load_jpeg_rows(path, rules, loaded, error)) {
-            case RowsRead::read: return true;
-            case RowsRead::refused: return false;
-            case RowsRead::elsewhere: break;
+        for (const auto rows : {&load_jpeg_rows, &load_png_rows}) {
+            switch (rows(path, rules, loaded, error)) {
+                case RowsRead::read: return true;
+                case RowsRead::refused: return false;
+                case RowsRead::elsewhere: break;
+            }
         }
     }
     // A picture that decodes to 32-bit RGB is decoded straight into the
