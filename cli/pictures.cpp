@@ -372,7 +372,7 @@ QColorSpace png_colour_space(const kr32app::PngRows::Colour& c, bool& complete) 
         state = srgb;
     }
     if (state <= gamma_chrm && c.gamma > 0) {
-        const float gamma = float(c.gamma);
+        const float gamma = 1.0f / float(c.gamma);  // the file gives the encoding gamma
         // Chromaticities Qt finds invalid make no colour space: sRGB's are taken.
         if (c.chromaticities)
             space = QColorSpace(QPointF(c.white_x, c.white_y), QPointF(c.red_x, c.red_y),
