@@ -154,21 +154,63 @@ def _exif_kept(image):
     return exif
 
 
-def _read(opened, held, named: str, read_damaged: bool, notes: list):
+# The turns of Pillow's exif_transpose, by EXIF orientation.
+_TURNS = {2: "FLIP_LEFT_RIGHT", 3: "ROTATE_180", 4: "FLIP_TOP_BOTTOM", 5: "TRANSPOSE", 6: "ROTATE_270",
+          7: "TRANSVERSE", 8: "ROTATE_90"}
+
+
+def _png_of_16_bits(opened, held):
+    """A whole PNG of 16 bits a sample decoded as kr32 decodes it
+    (_native.read_png): each sample rounded to the nearest of 8 bits, the
+    colour under any alpha kept, where Pillow keeps only each sample's high
+    byte. A Pillow image of RGB or RGBA; None for another picture, a damaged
+    one (Pillow reads what it holds, or refuses it, as for any) or one
+    libpng refuses."""
+    from PIL import Image
+
+    if opened.format != "PNG":
+        return None
+    if isinstance(held, bytes):
+        data = held
+    else:
+        with open(held, "rb") as f:
+            data = f.read(26)
+            if data[24:25] != b"\x10":
+                return None
+            data += f.read()
+    # The bit depth: the header's, after the signature, the chunk's length
+    # and type, and the width and height.
+    if data[12:16] != b"IHDR" or data[24:25] != b"\x10" or _native.damage_of(data):
+        return None
+    decoded = _native.read_png(data)
+    if decoded is None:
+        return None
+    pixels, alpha = decoded
+    return Image.fromarray(pixels if alpha else pixels[..., :3], "RGBA" if alpha else "RGB")
+
+
+def _read(opened, held, named: str, read_damaged: bool, notes: list, deep_note: str):
     """The opened picture loaded (see _load) and turned upright, with the
     EXIF and the colour profile to write with its result. Pictures of
     several frames are refused, as kr32 refuses them: one result could hold
-    only one of them."""
-    from PIL import ImageOps
+    only one of them. A PNG of 16 bits a sample is taken at 8, with
+    `deep_note`."""
+    from PIL import Image, ImageOps
 
     frames = getattr(opened, "n_frames", 1)
     if frames > 1:
         raise ValueError(f"it has {frames} frames; pictures of one frame are taken")
     korel32._check_pixels(*opened.size, "the picture")  # before its pixels are decoded
-    note = _load(opened, held, named, read_damaged)
-    if note:
-        notes.append(note)
-    upright = ImageOps.exif_transpose(opened)
+    deep = _png_of_16_bits(opened, held)
+    if deep is not None:
+        notes.append(deep_note)
+        turn = _TURNS.get(opened.getexif().get(_ORIENTATION))
+        upright = deep.transpose(getattr(Image.Transpose, turn)) if turn else deep
+    else:
+        note = _load(opened, held, named, read_damaged)
+        if note:
+            notes.append(note)
+        upright = ImageOps.exif_transpose(opened)
     exif = _exif_kept(opened)  # after the turn, which reads the orientation
     return upright, exif, opened.info.get("icc_profile")
 
@@ -229,10 +271,10 @@ def apply_file(source: str, target: str, effect: str, seed, options: dict, read_
     stage = "read"
     try:
         with Image.open(source) as opened:
-            upright, exif, profile = _read(opened, source, f'"{source}"', read_damaged, notes)
+            deep_note = f'"{source}" has more than 8 bits a channel; "{target}" is written at 8'
+            upright, exif, profile = _read(opened, source, f'"{source}"', read_damaged, notes, deep_note)
             stage = "change"
-            result = _change(upright, effect, seed, options, notes,
-                             f'"{source}" has more than 8 bits a channel; "{target}" is written at 8')
+            result = _change(upright, effect, seed, options, notes, deep_note)
         stage = "write"
         encoded = _encoded(result, _format_of(target), exif, profile, quality)
         _native.make_folders(os.path.dirname(target))  # each link on the way followed as kr32 follows it
@@ -360,10 +402,10 @@ def apply_bytes(data, effect: str, *, seed: int | None = None, format: str | Non
         try:
             with Image.open(io.BytesIO(data)) as opened:
                 format_name = format_name or opened.format
-                upright, exif, profile = _read(opened, data, "the picture", bool(read_damaged), notes)
+                deep_note = "the picture has more than 8 bits a channel; the result is written at 8"
+                upright, exif, profile = _read(opened, data, "the picture", bool(read_damaged), notes, deep_note)
                 stage = "change"
-                result = _change(upright, export, seed, options, notes,
-                                 "the picture has more than 8 bits a channel; the result is written at 8")
+                result = _change(upright, export, seed, options, notes, deep_note)
             stage = "write"
             if format_name not in Image.SAVE:
                 raise ValueError(f"Pillow does not write {format_name} (format= names another)")

@@ -23,6 +23,7 @@
 #include "option_specs.h"
 #include "picture_call.h"
 #include "picture_damage.h"
+#include "png_rows.h"
 #include "safe_output.h"
 #include "system_colours.h"
 
@@ -319,6 +320,36 @@ void add_damage_check(py::module_& m) {
     }, "What kr32 finds wrong with the picture (its bytes, or the file at a path), or None");
 }
 
+// A PNG decoded as kr32 decodes it (png_rows.h): each 16-bit sample rounded
+// to the nearest of 8 bits, the colour under any alpha the file's own.
+// Given its bytes: (an array of height x width x 4 bytes, red, green, blue
+// and alpha, and whether the picture has alpha; without it, the fourth
+// byte is 0), or None when libpng refuses the file or the reader does not
+// take it. The caller has checked its size.
+void add_png_reader(py::module_& m) {
+    m.def("read_png", [](const py::bytes& file) -> py::object {
+        char* bytes = nullptr;
+        Py_ssize_t count = 0;
+        if (PyBytes_AsStringAndSize(file.ptr(), &bytes, &count) != 0) throw py::error_already_set();
+        kr32app::PngRows png;
+        bool taken;
+        {
+            py::gil_scoped_release free;  // `file` is held, and bytes do not change
+            taken = png.open(reinterpret_cast<const unsigned char*>(bytes), size_t(count)) && png.decodable();
+        }
+        const int w = png.width(), h = png.height();
+        if (!taken || w < 1 || h < 1 || w > 65535 || h > 65535) return py::none();
+        py::array_t<uint8_t> out({py::ssize_t(h), py::ssize_t(w), py::ssize_t(4)});
+        bool decoded;
+        {
+            py::gil_scoped_release free;
+            decoded = png.decode(reinterpret_cast<uint32_t*>(out.mutable_data()), w, nullptr, 0);
+        }
+        if (!decoded) return py::none();
+        return py::make_tuple(out, png.has_alpha());
+    }, "The PNG's pixels as kr32 reads them: (an RGBA array, whether it has alpha), or None");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, m) {
@@ -356,4 +387,5 @@ PYBIND11_MODULE(_native, m) {
     m.def("cores", []() { return Korel32Cores(); }, "The cores this process may use");
     add_file_writer(m);
     add_damage_check(m);
+    add_png_reader(m);
 }

@@ -2,6 +2,7 @@
 the same options, RGB and RGBA; and pictures of more than 8 bits a channel
 (or grey) read as kr32 reads them."""
 
+import io
 import os
 import struct
 import subprocess
@@ -42,7 +43,7 @@ def png16(path, a):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    header = struct.pack(">IIBBBBB", w, h, 16, {1: 0, 3: 2, 4: 6}[c], 0, 0, 0)
+    header = struct.pack(">IIBBBBB", w, h, 16, {1: 0, 2: 4, 3: 2, 4: 6}[c], 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
@@ -123,6 +124,55 @@ def test_deeper_pictures_are_read_as_kr32_reads_them(tmp_path, case, shape, give
     if want.ndim == 2:  # kr32 writes a grey picture's result in grey where it stays grey
         want = np.repeat(want[..., None], 3, axis=2)
     np.testing.assert_array_equal(mine, want)
+
+
+def digest(a):
+    """kr32's pixel digest (--digest) of an 8-bit picture: FNV-1a over its
+    width and height (4 bytes each, little-endian) and its RGBA bytes."""
+    a = a.reshape(a.shape[:2] + (-1,))
+    if a.shape[2] < 3:
+        a = np.concatenate([np.repeat(a[..., :1], 3, axis=2), a[..., 1:]], axis=2)
+    if a.shape[2] == 3:
+        a = np.dstack([a, np.full(a.shape[:2], 255, np.uint8)])
+    h = 0xCBF29CE484222325
+    for b in a.shape[1].to_bytes(4, "little") + a.shape[0].to_bytes(4, "little") + np.ascontiguousarray(a).tobytes():
+        h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % h
+
+
+# 16-bit samples whose rounding to 8 bits differs from their high byte
+# (0x00FF, 0xFF00) or from (v - (v >> 8) + 0x80) >> 8 (0x0080), and others.
+DEEP_SAMPLES = np.array([0x7F80, 0x8080, 0xFFFF, 0x0101, 0x00FF, 0xFF00, 0x0080, 0x0000, 0x7FFF], np.uint16)
+
+
+@pytest.mark.parametrize("channels", [1, 2, 3, 4], ids=["grey", "grey and alpha", "RGB", "RGBA"])
+@pytest.mark.parametrize("effect", ["invert", "flip"])
+def test_16_bit_pngs_give_kr32s_digest_through_the_file_helpers(tmp_path, channels, effect):
+    h, w = 9, 14
+    i = np.arange(h * w * channels).reshape(h, w, channels)
+    values = DEEP_SAMPLES[(i * 5 + i // 7) % len(DEEP_SAMPLES)]
+    if channels in (2, 4):
+        values[..., -1][::3] = 0  # rows of alpha 0, over colours of their own
+    path = tmp_path / "deep.png"
+    png16(path, values)
+    export = next(e.export for e in korel32.effects() if e.name == effect)
+    done = subprocess.run([KR32, "apply", export, "--digest", str(path)], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    by_kr32 = done.stdout.split()[0]
+    # Each sample rounded to the nearest of 8 bits; inverted, the colour
+    # under alpha 0 shows.
+    rounded = ((values.astype(np.uint32) * 255 + 32767) // 65535).astype(np.uint8)
+    if effect == "invert":
+        colour = channels - (channels in (2, 4))
+        want = rounded.copy()
+        want[..., :colour] = 255 - want[..., :colour]
+        assert by_kr32 == digest(want)
+    with pytest.warns(UserWarning, match="more than 8 bits a channel"):
+        encoded = korel32.apply_bytes(path.read_bytes(), effect)
+    assert digest(np.asarray(Image.open(io.BytesIO(encoded)))) == by_kr32
+    (result,) = korel32.apply_files(effect, [path], tmp_path / "out")
+    assert result.written and "more than 8 bits" in result.notes[0]
+    assert digest(np.asarray(Image.open(result.target))) == by_kr32
 
 
 def test_grey_and_decimal_pictures_lose_nothing():
