@@ -71,10 +71,12 @@ function checkInflatedSize(chunks, expected, name) {
   if (total < expected) throw damaged(name, 'ends before its picture data does');
 }
 
-// Samples of `depth` bits into 8 bits, as Qt's reader makes them: 16 bits
-// rounded (x / 257), fewer scaled up to 0..255.
+// Samples of `depth` bits into 8 bits, as kr32 and the Python package make
+// them: 16 bits rounded to the nearest ((v * 255 + 32767) / 65535, which is
+// v / 257 rounded; (v - (v >> 8) + 0x80) >> 8 rounds 0x0080 and one value
+// in every 257 up), fewer scaled up to 0..255.
 function eightBit(depth) {
-  if (depth === 16) return (v) => (v - (v >> 8) + 0x80) >> 8;
+  if (depth === 16) return (v) => Math.floor((v * 255 + 32767) / 65535);
   if (depth === 8) return (v) => v;
   const scale = 255 / ((1 << depth) - 1);
   return (v) => Math.round(v * scale);

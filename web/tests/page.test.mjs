@@ -367,7 +367,7 @@ describe('the page\'s own controls', () => {
 // RGBA, as Pillow reads it) and as a Pillow image: one line each, in the
 // order of `runs` ([export, options]).
 const pythonDigests = `
-import json, sys
+import io, json, sys, warnings
 import numpy as np
 from PIL import Image
 import korel32
@@ -391,7 +391,11 @@ for export, options in json.loads(sys.argv[2]):
     array = call(np.asarray(file if file.mode in ("RGB", "RGBA") else file.convert("RGBA")), **given)
     korel32.seed(1)
     image = call(Image.open(sys.argv[1]), **given)
-    print(digest(array), digest(np.asarray(image.convert("RGBA"))))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a 16-bit file's note
+        encoded = korel32.apply_bytes(open(sys.argv[1], "rb").read(), export, **given)
+    print(digest(array), digest(np.asarray(image.convert("RGBA"))),
+          digest(np.asarray(Image.open(io.BytesIO(encoded)).convert("RGBA"))))
 `;
 
 async function doorsDigests(file, runs) {
@@ -402,7 +406,7 @@ async function doorsDigests(file, runs) {
   const { stdout } = await run('/usr/bin/python3', ['-c', pythonDigests, file, JSON.stringify(runs)],
                                { env: { ...process.env, PYTHONPATH: pythonPath }, maxBuffer: 1 << 20 });
   const lines = stdout.trim().split('\n').map((l) => l.split(' '));
-  return runs.map((_, i) => ({ kr32: byKr32[i], array: lines[i][0], image: lines[i][1] }));
+  return runs.map((_, i) => ({ kr32: byKr32[i], array: lines[i][0], image: lines[i][1], bytes: lines[i][2] }));
 }
 
 // A picture of the user's opened on the page, its first run finished.
@@ -427,15 +431,30 @@ describe('the same file through every door', () => {
     ['transparent.gif', gif(20, 12, [0xc80a1e, 0x0ac81e, 0x2832fa, 0x5a5a5a], (x, y) => (x * 7 + y) % 4, 0)],
     ['opaque.gif', gif(20, 12, [0xc80a1e, 0x0ac81e, 0x2832fa, 0x5a5a5a], (x, y) => (x * 7 + y) % 4)],
   ];
+  // 16-bit samples whose rounding to 8 bits differs from their high byte
+  // (0x00ff, 0xff00) or from (v - (v >> 8) + 0x80) >> 8 (0x0080), alpha 0
+  // over colours of their own.
+  const deepSamples = [0x7f80, 0x8080, 0xffff, 0x0101, 0x00ff, 0xff00, 0x0080, 0x0000, 0x7fff];
+  const deep = (x, y) => [0, 1, 2, 3].map((c) => c === 3 && (x + y) % 3 === 0 ? 0
+                                                 : deepSamples[(x * 5 + y * 3 + c * 2) % deepSamples.length]);
+  const deepFiles = [
+    ['deep-rgb.png', deepPng(19, 11, deep, 3)],
+    ['deep-rgba.png', deepPng(19, 11, deep, 4)],
+  ];
   const runs = [['KR2Invert', {}], ['KR2Blur', { Num: 3 }], ['KR2RotBmp', { Angle: 33, Num: 1 }],
                 ['KR2Flip', { Num: 3 }], ['KR2Emboss', {}]];
   const dir = mkdtempSync(path.join(tmpdir(), 'kr32-doors-'));
   const expected = {};
   before(async () => {
-    for (const [name, png] of files) {
+    for (const [name, png] of [...files, ...deepFiles]) {
       writeFileSync(path.join(dir, name), png);
       expected[name] = await doorsDigests(path.join(dir, name), runs);
     }
+  });
+
+  test('kr32 and Python\'s apply_bytes give one digest for each 16-bit file and effect', () => {
+    for (const [name] of deepFiles)
+      for (const [i, [effect]] of runs.entries()) assert.equal(expected[name][i].bytes, expected[name][i].kr32, `${name} ${effect}`);
   });
 
   test('kr32 and Python give one digest for each file and effect', () => {
@@ -451,7 +470,7 @@ describe('the same file through every door', () => {
     test(`the ${build} build gives kr32's digest for each file and effect`, async () => {
       const page = await openPage(build, address('KR2Invert'));
       try {
-        for (const [name, png] of files) {
+        for (const [name, png] of [...files, ...deepFiles]) {
           await openFile(page, name, png);
           for (const [i, [effect, options]] of runs.entries()) {
             const got = await digestFor(page, new URLSearchParams({ effect, ...options }).toString());
@@ -651,6 +670,19 @@ function rgbaPng(width, height, pixel, channels) {
       for (let c = 0; c < channels; ++c) rows[y * (width * channels + 1) + 1 + x * channels + c] = p[c] & 0xff;
     }
   return png(width, height, channels === 4 ? 6 : 2, rows);
+}
+
+// 16 bits a sample: pixel(x, y) is [r, g, b, a] of 0..65535, of which
+// `channels` (3 or 4) are written.
+function deepPng(width, height, pixel, channels) {
+  const stride = width * channels * 2 + 1;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const p = pixel(x, y);
+      for (let c = 0; c < channels; ++c) rows.writeUInt16BE(p[c], y * stride + 1 + (x * channels + c) * 2);
+    }
+  return png(width, height, channels === 4 ? 6 : 2, rows, 16);
 }
 
 // Grey with alpha: pixel(x, y) is [level, alpha].
