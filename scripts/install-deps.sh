@@ -10,6 +10,7 @@ packages=(cmake ninja-build g++ binutils libgtest-dev libbenchmark-dev
           # the Python package: its extension, pip's offline install, its tests
           pybind11-dev python3-dev python3-pip python3-setuptools python3-wheel python3-build
           libjpeg-dev  # kr32 decodes JPEG with it; the package's damage check hears its warnings
+          libpng-dev  # kr32 decodes PNG with it, and the package its 16-bit PNGs
           python3-numpy python3-pil python3-pytest python3-dask python3-distributed
           # its type stub, checked
           mypy)
