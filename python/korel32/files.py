@@ -6,8 +6,10 @@ with a note, each result written whole or not at all (an older file of that
 name is kept when writing fails), and every error naming its file. Each
 picture's random numbers start as on a new thread, as kr32 runs each
 effect on one, unless a seed is given: the files are the same however many
-workers write them. Pillow reads and encodes the pictures; each file is
-written by kr32's own writer, safely in shared folders. apply_bytes runs
+workers write them. Pillow reads and encodes the pictures, but for a
+16-bit PNG, which kr32's own reader decodes as kr32 does (each sample
+rounded to the nearest of 8 bits, the colour under alpha kept); each file
+is written by kr32's own writer, safely in shared folders. apply_bytes runs
 one picture held in memory by the same rules: its encoded bytes in, the
 result's out."""
 
