@@ -44,14 +44,15 @@ struct PictureMetadata {
 struct LoadedPicture : PictureMetadata {
     std::unique_ptr<kr32app::MemorySurface> surface;
     QSize size;
-    QImage with_alpha;  // the picture as read, kept only when it has transparency
+    QImage with_alpha;  // the picture as read, kept only when it has an alpha channel (from
+                        // libpng's rows, the alpha alone, Format_Alpha8)
     bool deep = false;  // more than 8 bits a channel (written back at 8)
     QString note;       // said of a damaged picture read for what it holds
 };
 
-// The same checks; a picture that decodes to 32-bit RGB (a colour JPEG, an
-// opaque PNG) is decoded straight into the surface, which then holds its
-// only copy.
+// The same checks; a JPEG or PNG read by its library's rows, and a picture
+// that decodes to 32-bit RGB, is decoded straight into the surface, which
+// then holds its only copy of the colours.
 bool load_picture(const QString& path, const ReadRules& rules, LoadedPicture& picture, QString& error);
 
 // The message for a picture of w x h pixels over the budget, each pixel
