@@ -263,6 +263,45 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// `path` opened for a row reader of `format` (into `file`, and as a stream
+// for the codec): a regular file of that format that Qt would read with
+// that codec, by the name's suffix first. Null otherwise: a FIFO or a
+// device is refused as before, unopened, and the rest go through Qt.
+std::unique_ptr<std::FILE, FileCloser> opened_for_rows(const QString& path, const char* format, QFile& file) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return nullptr;
+    const QByteArray head = file.peek(16);
+    if (kr32app::checked_format({head.constData(), size_t(head.size())}) != format) return nullptr;
+    const CodecsSilenced quiet;
+    if (QImageReader(path).format() != format) return nullptr;
+    return std::unique_ptr<std::FILE, FileCloser>(std::fopen(QFile::encodeName(path).constData(), "rb"));
+}
+
+// The checks a row reader makes from the header, before any pixel memory
+// is taken, in Qt's path's order and words: the sides, the budget (each
+// pixel weighing `weight`), the file's structure (its damage kept in
+// `refusal`). True, with `error` said, when the picture is refused.
+bool refused_by_header(const QString& quoted, int w, int h, int weight, QFile& file, const char* format,
+                       const ReadRules& rules, kr32app::ReadPicture& refusal, QString& error) {
+    QImage unused;
+    if (w > kLargestSide || h > kLargestSide) {
+        error = too_wide(quoted, w, h);
+        return true;
+    }
+    if (!kr32app::fits_budget(qint64(w) * weight, h, rules.budget)) {
+        refusal.over_budget = QSize(w, h);
+        refusal.weight = weight;
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return true;
+    }
+    kr32app::FileBytes structure(file.handle());
+    refusal.damage = QString::fromStdString(kr32app::damage_of(structure, format));
+    if (!refusal.damage.isEmpty() && !rules.take_damaged) {
+        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+        return true;
+    }
+    return false;
+}
+
 // A JPEG decoded by libjpeg's scanline calls straight into the surface,
 // in its layout, with the same checks, in the same order and words, as a
 // picture read through Qt: the budget and the file's structure from its
@@ -271,18 +310,8 @@ struct FileCloser {
 // orientation, and a file libjpeg stops at go through Qt as before, which
 // then tells what it tells.
 RowsRead load_jpeg_rows(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
-    // Only a regular file: a FIFO or a device is refused as before, unopened.
-    if (!QFileInfo(path).isFile()) return RowsRead::elsewhere;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return RowsRead::elsewhere;
-    {
-        const QByteArray head = file.peek(16);
-        if (kr32app::checked_format({head.constData(), size_t(head.size())}) != "jpeg") return RowsRead::elsewhere;
-        const CodecsSilenced quiet;
-        // The codec Qt would pick, by the name's suffix first.
-        if (QImageReader(path).format() != "jpeg") return RowsRead::elsewhere;
-    }
-    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    const auto stream = opened_for_rows(path, "jpeg", file);
     if (!stream) return RowsRead::elsewhere;
     // libjpeg's own memory (a progressive file's coefficients) held to
     // twice what a picture of the budget takes, as Qt's codec holds it.
@@ -292,22 +321,8 @@ RowsRead load_jpeg_rows(const QString& path, const ReadRules& rules, LoadedPictu
     const QString quoted = QStringLiteral("\"%1\"").arg(path);
     const int w = jpeg.width(), h = jpeg.height();
     QImage unused;
-    if (w > kLargestSide || h > kLargestSide) {
-        error = too_wide(quoted, w, h);
-        return RowsRead::refused;
-    }
     kr32app::ReadPicture refusal;
-    if (!kr32app::fits_budget(w, h, rules.budget)) {
-        refusal.over_budget = QSize(w, h);
-        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
-        return RowsRead::refused;
-    }
-    kr32app::FileBytes structure(file.handle());
-    refusal.damage = QString::fromStdString(kr32app::damage_of(structure, "jpeg"));
-    if (!refusal.damage.isEmpty() && !rules.take_damaged) {
-        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
-        return RowsRead::refused;
-    }
+    if (refused_by_header(quoted, w, h, 1, file, "jpeg", rules, refusal, error)) return RowsRead::refused;
     file.seek(0);
     const kr32app::Exif exif = kr32app::read_exif(&file);
     if (exif.orientation > 1) return RowsRead::elsewhere;
@@ -397,18 +412,8 @@ QColorSpace png_colour_space(const kr32app::PngRows::Colour& c, bool& complete) 
 // and a file libpng stops at go through Qt as before, which then tells
 // what it tells.
 RowsRead load_png_rows(const QString& path, const ReadRules& rules, LoadedPicture& loaded, QString& error) {
-    // Only a regular file: a FIFO or a device is refused as before, unopened.
-    if (!QFileInfo(path).isFile()) return RowsRead::elsewhere;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return RowsRead::elsewhere;
-    {
-        const QByteArray head = file.peek(16);
-        if (kr32app::checked_format({head.constData(), size_t(head.size())}) != "png") return RowsRead::elsewhere;
-        const CodecsSilenced quiet;
-        // The codec Qt would pick, by the name's suffix first.
-        if (QImageReader(path).format() != "png") return RowsRead::elsewhere;
-    }
-    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    const auto stream = opened_for_rows(path, "png", file);
     if (!stream) return RowsRead::elsewhere;
     kr32app::PngRows png;
     if (!png.open(stream.get()) || !png.decodable()) return RowsRead::elsewhere;
@@ -418,23 +423,9 @@ RowsRead load_png_rows(const QString& path, const ReadRules& rules, LoadedPictur
     const QString quoted = QStringLiteral("\"%1\"").arg(path);
     const int w = png.width(), h = png.height();
     QImage unused;
-    if (w > kLargestSide || h > kLargestSide) {
-        error = too_wide(quoted, w, h);
-        return RowsRead::refused;
-    }
     kr32app::ReadPicture refusal;
-    if (!kr32app::fits_budget(qint64(w) * png.budget_weight(), h, rules.budget)) {
-        refusal.over_budget = QSize(w, h);
-        refusal.weight = png.budget_weight();
-        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
+    if (refused_by_header(quoted, w, h, png.budget_weight(), file, "png", rules, refusal, error))
         return RowsRead::refused;
-    }
-    kr32app::FileBytes structure(file.handle());
-    refusal.damage = QString::fromStdString(kr32app::damage_of(structure, "png"));
-    if (!refusal.damage.isEmpty() && !rules.take_damaged) {
-        accept(refusal, quoted, quoted, rules.budget, unused, error, nullptr);
-        return RowsRead::refused;
-    }
     file.seek(0);
     const kr32app::Exif exif = kr32app::read_exif(&file);
     if (exif.orientation > 1) return RowsRead::elsewhere;
