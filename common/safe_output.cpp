@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,9 +40,14 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // and the name of a temporary file that exists, or may, until committed.
 struct InFlight {
     std::atomic<int> state{0};  // kFree, kFilling or kHeld
+    std::atomic<bool> opening{false};  // its file being made, by the thread `owner`
+    std::atomic<long> owner{0};
     int folder = -1;
     char name[NAME_MAX + 1] = {};
 };
+// Set by the signal's clean-up: no temporary file is made from then on.
+std::atomic<bool> ending{false};
+long this_thread_id() { return long(::syscall(SYS_gettid)); }  // async-signal-safe
 constexpr int kFree = 0, kFilling = 1, kHeld = 2;
 // A batch has a few files in flight a worker (its result, an animation's
 // frame), and at most 256 workers.
@@ -69,9 +76,37 @@ void release(int& slot) {
     slot = -1;
 }
 
+// Makes the temporary file of `slot` (held), unless the process is ending:
+// then -1 with EINTR. The clean-up waits for a file being made to be made,
+// so that none appears after it has looked.
+int make_temporary(int slot, int folder, const char* name) {
+    InFlight* f = slot >= 0 ? &in_flight[slot] : nullptr;
+    if (f) {
+        f->owner.store(this_thread_id());
+        f->opening.store(true);
+    }
+    int fd = -1;
+    if (ending.load()) errno = EINTR;
+    else fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int error_number = errno;
+    if (f) f->opening.store(false);
+    errno = error_number;
+    return fd;
+}
+
 void remove_temporaries_and_end(int signal_number) {
-    for (InFlight& f : in_flight)
-        if (f.state.load() == kHeld) ::unlinkat(f.folder, f.name, 0);
+    ending.store(true);
+    const long me = this_thread_id();
+    for (InFlight& f : in_flight) {
+        if (f.state.load() != kHeld) continue;
+        // Another thread making its file: a moment, at most about a second.
+        // (The thread this handler interrupted makes no more.)
+        for (int wait = 0; wait < 1000 && f.opening.load() && f.owner.load() != me; ++wait) {
+            const timespec millisecond{0, 1000000};
+            ::nanosleep(&millisecond, nullptr);
+        }
+        ::unlinkat(f.folder, f.name, 0);
+    }
     // The signal again, as it would have ended the process: delivered once
     // this handler returns and the signal is no longer blocked.
     ::signal(signal_number, SIG_DFL);
@@ -346,7 +381,7 @@ bool SafeOutput::open(std::string& reason) {
         if (temporary_.size() + std::strlen(suffix) > NAME_MAX) temporary_.assign(1, '.').append(std::to_string(names()));
         temporary_.append(suffix);
         slot_ = hold(folder_, temporary_);
-        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = make_temporary(slot_, folder_, temporary_.c_str());
         error_number = errno;
         if (fd_ < 0) release(slot_);
         if (fd_ < 0 && error_number != EEXIST) break;
